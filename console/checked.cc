@@ -1,0 +1,7 @@
+#include "console/checked.h"
+
+namespace zelmar {
+
+void ThrowOverflow(CodeLocation where) { throw FatalError(message::kOverflow, where); }
+
+}  // namespace zelmar

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "console/fatal_error.h"
+#include "console/screen.h"
+#include "platform/platform.h"
+
+namespace zelmar {
+
+struct ConsoleOptions {
+  /// The program's name in the fatal-error report.
+  const char* module_name = "ZELMAR_B";
+  /// How often the keyboard is emptied after the closing prompt's key press.
+  int closing_key_discards = 1;
+};
+
+/// Everything a run says and hears: the screen, the break check, the prompt, the clock, the result
+/// file system, and the two abnormal ends with their closing prompt.
+class Console {
+ public:
+  Console(Platform& platform, ConsoleOptions options);
+
+  Screen& screen() { return screen_; }
+  FileSystem& files() { return platform_.files; }
+
+  /// Acts on the keyboard's requests: throws BreakRequest or TerminateRequest, holds during a
+  /// pause, switches the printer echo.
+  void BreakCheck() {
+    const KeyRequests requests = platform_.keyboard.TakeRequests();
+    if (requests.Any()) [[unlikely]]
+      Act(requests);
+  }
+
+  std::int32_t AskInteger(std::string_view prompt);
+  /// Seconds since midnight, single precision.
+  float ClockReading();
+
+  /// The fatal-error report, then the closing prompt where due.
+  void ReportFatal(const FatalError& error);
+  /// "*Break*" at the cursor, then the closing prompt where due.
+  void ReportBreak();
+  /// Shows everything written so far.
+  void Flush() { platform_.display.Flush(); }
+
+ private:
+  void Act(const KeyRequests& requests);
+  void ClosingPrompt();
+
+  Platform& platform_;
+  ConsoleOptions options_;
+  Screen screen_;
+};
+
+}  // namespace zelmar

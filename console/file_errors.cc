@@ -1,0 +1,65 @@
+#include "console/file_errors.h"
+
+#include <cerrno>
+
+#include "console/fatal_error.h"
+
+namespace zelmar {
+
+const char* FileErrorMessage(FileStage stage, int error) {
+  const bool opening = stage == FileStage::kOpen;
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+      if (opening) return message::kPathNotFound;
+      break;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+      if (opening) return message::kPathFileAccessError;
+      break;
+    case EROFS:
+    case ETXTBSY:
+    case EBUSY:
+      if (opening) return message::kPermissionDenied;
+      break;
+    case EMFILE:
+    case ENFILE:
+      if (opening) return message::kTooManyFiles;
+      break;
+    case ENOSPC:
+    case EDQUOT:
+      // No room for a new directory entry when opening; the disk filling up afterwards.
+      return opening ? message::kTooManyFiles : message::kDiskFull;
+    case EFBIG:
+      if (!opening) return message::kDiskFull;
+      break;
+    case ENXIO:
+    case ENODEV:
+    case ENOMEDIUM:
+      return message::kDiskNotReady;
+    case EMEDIUMTYPE:
+      return message::kDiskMediaError;
+    default:
+      break;
+  }
+  return message::kDeviceIoError;
+}
+
+const char* PrinterErrorMessage(int error) {
+  switch (error) {
+    case ENOSPC:
+      return message::kOutOfPaper;
+    case EAGAIN:
+    case ETIMEDOUT:
+      return message::kDeviceTimeout;
+    case EIO:
+      return message::kDeviceFault;
+    default:
+      return message::kDeviceIoError;
+  }
+}
+
+}  // namespace zelmar

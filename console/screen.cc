@@ -1,0 +1,97 @@
+#include "console/screen.h"
+
+#include "console/fatal_error.h"
+#include "console/file_errors.h"
+
+namespace zelmar {
+
+Screen::Screen(Display& display, Printer& printer) : display_(display), printer_(printer) {}
+
+void Screen::Clear() {
+  for (auto& line : cells_) line.fill(Cell{' ', colour_});
+  display_.Clear(colour_);
+  row_ = 1;
+  column_ = 1;
+  ShowCursor();
+}
+
+void Screen::Locate(int row, int column) {
+  row_ = row;
+  column_ = column;
+  ShowCursor();
+}
+
+void Screen::SetColour(Colour foreground) { colour_ = foreground & 0x0F; }
+
+void Screen::Put(unsigned char ch) {
+  if (column_ > kColumns) EndLine();
+  cells_[row_ - 1][column_ - 1] = Cell{ch, colour_};
+  display_.Put(row_, column_, ch, colour_);
+  ++column_;
+  ShowCursor();
+  if (echo_) {
+    const char byte = static_cast<char>(ch);
+    Echo(std::string_view(&byte, 1));
+  }
+}
+
+void Screen::WriteText(std::string_view text) {
+  for (char ch : text) Put(static_cast<unsigned char>(ch));
+}
+
+void Screen::WriteNumberItem(std::string_view item_text) {
+  const int room = kColumns - column_ + 1;
+  if (static_cast<int>(item_text.size()) > room && column_ != 1) EndLine();
+  WriteText(item_text);
+}
+
+void Screen::EndLine() {
+  if (row_ >= kScrollRows) {
+    row_ = kScrollRows;
+    ScrollUp();
+  } else {
+    ++row_;
+  }
+  column_ = 1;
+  ShowCursor();
+  if (echo_) Echo("\r\n");
+}
+
+void Screen::EraseBack() {
+  if (column_ > 1) {
+    --column_;
+  } else if (row_ > 1) {
+    --row_;
+    column_ = kColumns;
+  } else {
+    return;
+  }
+  cells_[row_ - 1][column_ - 1] = Cell{' ', colour_};
+  display_.Put(row_, column_, ' ', colour_);
+  ShowCursor();
+}
+
+std::string Screen::RowText(int row) const {
+  std::string text;
+  for (const Cell& c : cells_[row - 1]) text.push_back(static_cast<char>(c.ch));
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+void Screen::ScrollUp() {
+  for (int r = 0; r + 1 < kScrollRows; ++r) cells_[r] = cells_[r + 1];
+  cells_[kScrollRows - 1].fill(Cell{' ', colour_});
+  display_.ScrollUp(colour_);
+}
+
+void Screen::ShowCursor() { display_.MoveCursor(row_, column_ > kColumns ? kColumns : column_); }
+
+void Screen::Echo(std::string_view bytes) {
+  if (const int error = printer_.Write(bytes); error != 0) {
+    // The report that follows goes to the console only.
+    echo_ = false;
+    throw FatalError(PrinterErrorMessage(error));
+  }
+}
+
+}  // namespace zelmar

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+
+namespace zelmar {
+
+/// A text cell's colour attribute: foreground in the low four bits, background in the next three.
+using Colour = std::uint8_t;
+
+/// Where the 25x80 screen model shows itself. The model calls these as its cells change; rows and
+/// columns count from 1. An implementation may buffer, but everything must be shown once Flush or
+/// BeforeKeyWait returns.
+class Display {
+ public:
+  virtual ~Display() = default;
+
+  /// Every cell of rows 1 to 25 becomes blank in `colour`.
+  virtual void Clear(Colour colour) = 0;
+  /// The cell at `row`, `column` now holds `ch` in `colour`. Code 2 is the done-mark glyph.
+  virtual void Put(int row, int column, unsigned char ch, Colour colour) = 0;
+  /// Rows 1 to 24 move up one row; the top row is lost, row 24 becomes blank in `colour`.
+  virtual void ScrollUp(Colour colour) = 0;
+  /// Where the cursor is shown.
+  virtual void MoveCursor(int row, int column) = 0;
+  /// Shows everything so far.
+  virtual void Flush() = 0;
+  /// Shows everything so far because the program is about to wait for a key.
+  virtual void BeforeKeyWait() { Flush(); }
+};
+
+}  // namespace zelmar

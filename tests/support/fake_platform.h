@@ -1,0 +1,137 @@
+#pragma once
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace zelmar::testing {
+
+/// Counts what the screen model asks of its display; the cells themselves are read off the Screen.
+class FakeDisplay final : public Display {
+ public:
+  void Clear(Colour) override { ++clears; }
+  void Put(int, int, unsigned char, Colour) override { ++puts; }
+  void ScrollUp(Colour) override { ++scrolls; }
+  void MoveCursor(int, int) override {}
+  void Flush() override { ++flushes; }
+  void BeforeKeyWait() override { ++key_waits; }
+
+  int clears = 0, puts = 0, scrolls = 0, flushes = 0, key_waits = 0;
+};
+
+/// A keyboard that replays a script: keys for the prompt and the closing prompt, and requests
+/// raised at a chosen break check (counted from 1 over every call of TakeRequests).
+class FakeKeyboard final : public Keyboard {
+ public:
+  explicit FakeKeyboard(bool interactive = true) : interactive_(interactive) {}
+
+  /// Queues the bytes of `keys` as key presses (or input bytes when not interactive).
+  void Type(std::string_view keys);
+  /// Keys queued after this are pressed later: a Discard throws away only the keys before it.
+  void Later();
+  /// Queues a request that arrives while the program waits for a key.
+  void RequestWhileWaiting(const KeyRequests& requests);
+  /// Raises `requests` at break check number `check`.
+  void RequestAt(long check, const KeyRequests& requests);
+
+  KeyRequests TakeRequests() override;
+  void WaitForPauseEnd() override { ++pause_waits; }
+  Key ReadKey() override;
+  bool IsInteractive() const override { return interactive_; }
+  void Discard() override;
+
+  long checks = 0;       ///< break checks made so far
+  int pause_waits = 0;   ///< WaitForPauseEnd calls
+  int discards = 0;      ///< Discard calls
+  int keys_read = 0;     ///< ReadKey calls that returned a key
+
+ private:
+  struct Event {
+    bool is_barrier = false;
+    bool is_request = false;
+    unsigned char byte = 0;
+    KeyRequests requests;
+  };
+  bool interactive_;
+  std::deque<Event> events_;
+  std::map<long, KeyRequests> scheduled_;
+  KeyRequests pending_;
+};
+
+/// A clock that gives the scripted times one after another, then repeats the last.
+class FakeClock final : public Clock {
+ public:
+  void Script(std::vector<TimeOfDay> times) { times_.assign(times.begin(), times.end()); }
+  TimeOfDay Now() override;
+  void Sleep(int milliseconds) override { slept_ms += milliseconds; }
+
+  int readings = 0;
+  int slept_ms = 0;
+
+ private:
+  std::deque<TimeOfDay> times_;
+  TimeOfDay last_{12, 0, 0, 0};
+};
+
+/// Files in memory. Operations are counted from 1 in the order open, each write, sync, close (a
+/// Close is a sync and a close); FailAt makes the chosen one fail with the chosen error number.
+class FakeFileSystem final : public FileSystem {
+ public:
+  int Create(std::string_view dos_path, std::unique_ptr<OutputFile>& file) override;
+  /// Counts one operation; its error number, or 0.
+  int Step(const std::string& what);
+
+  void FailAt(int operation, int error) {
+    fail_at_ = operation;
+    fail_error_ = error;
+  }
+  /// Whether the failure that FailAt set up has happened.
+  bool failed() const { return failed_; }
+
+  std::map<std::string, std::string, std::less<>> files;  ///< contents by path
+  std::vector<std::string> log;  ///< "open c:\pi.txt", "write", "sync", "close"
+  int operations = 0;
+
+ private:
+  int fail_at_ = 0;
+  int fail_error_ = 0;
+  bool failed_ = false;
+};
+
+/// The printer stream in memory; FailAt makes its n-th write fail with an error number.
+class FakePrinter final : public Printer {
+ public:
+  int Write(std::string_view bytes) override;
+  void FailAt(int write, int error) {
+    fail_at_ = write;
+    fail_error_ = error;
+  }
+
+  std::string printed;
+  int writes = 0;
+
+ private:
+  int fail_at_ = 0;
+  int fail_error_ = 0;
+};
+
+/// All fakes together, and the Platform over them.
+struct FakePlatform {
+  explicit FakePlatform(bool interactive = true, bool console = true)
+      : keyboard(interactive),
+        platform{display, keyboard, clock, files, printer, console, console} {}
+
+  FakeDisplay display;
+  FakeKeyboard keyboard;
+  FakeClock clock;
+  FakeFileSystem files;
+  FakePrinter printer;
+  Platform platform;
+};
+
+}  // namespace zelmar::testing
