@@ -2,6 +2,44 @@
 
 namespace zelmar::testing {
 
+FakeDisplay::FakeDisplay() : cells_(25, std::vector<Cell>(80)) {}
+
+void FakeDisplay::Clear(Colour colour) {
+  ++clears;
+  for (auto& row : cells_) row.assign(80, Cell{' ', colour});
+}
+
+void FakeDisplay::Put(int row, int column, unsigned char ch, Colour colour) {
+  ++puts;
+  cells_.at(static_cast<std::size_t>(row - 1)).at(static_cast<std::size_t>(column - 1)) =
+      Cell{ch, colour};
+}
+
+void FakeDisplay::ScrollUp(Colour colour) {
+  ++scrolls;
+  cells_.erase(cells_.begin());
+  cells_.insert(cells_.begin() + 23, std::vector<Cell>(80, Cell{' ', colour}));
+}
+
+std::string FakeDisplay::Row(int row) const {
+  std::string text;
+  for (const Cell& c : cells_.at(static_cast<std::size_t>(row - 1))) {
+    text.push_back(c.ch == 2 ? '@' : static_cast<char>(c.ch));
+  }
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+std::string FakeDisplay::Text() const {
+  std::string text;
+  int last = 0;
+  for (int r = 1; r <= 25; ++r) {
+    if (!Row(r).empty()) last = r;
+  }
+  for (int r = 1; r <= last; ++r) text += Row(r) + "\n";
+  return text;
+}
+
 void FakeKeyboard::Type(std::string_view keys) {
   for (char ch : keys) events_.push_back(Event{false, false, static_cast<unsigned char>(ch), {}});
 }

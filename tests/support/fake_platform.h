@@ -11,17 +11,37 @@
 
 namespace zelmar::testing {
 
-/// Counts what the screen model asks of its display; the cells themselves are read off the Screen.
+/// Keeps what a person would see: the 25x80 cells with their colours and the cursor, as the
+/// screen model drew them, and counts the calls.
 class FakeDisplay final : public Display {
  public:
-  void Clear(Colour) override { ++clears; }
-  void Put(int, int, unsigned char, Colour) override { ++puts; }
-  void ScrollUp(Colour) override { ++scrolls; }
-  void MoveCursor(int, int) override {}
+  struct Cell {
+    unsigned char ch = ' ';
+    Colour colour = 7;
+  };
+
+  FakeDisplay();
+  void Clear(Colour colour) override;
+  void Put(int row, int column, unsigned char ch, Colour colour) override;
+  void ScrollUp(Colour colour) override;
+  void MoveCursor(int row, int column) override {
+    cursor_row = row;
+    cursor_column = column;
+  }
   void Flush() override { ++flushes; }
   void BeforeKeyWait() override { ++key_waits; }
 
+  const Cell& cell(int row, int column) const { return cells_[row - 1][column - 1]; }
+  /// The characters of a row, trailing blanks dropped; code 2 shows as '@'.
+  std::string Row(int row) const;
+  /// Rows 1 to 25 as text, one line each, trailing empty rows dropped.
+  std::string Text() const;
+
+  int cursor_row = 1, cursor_column = 1;
   int clears = 0, puts = 0, scrolls = 0, flushes = 0, key_waits = 0;
+
+ private:
+  std::vector<std::vector<Cell>> cells_;
 };
 
 /// A keyboard that replays a script: keys for the prompt and the closing prompt, and requests
