@@ -11,6 +11,7 @@ void FakeDisplay::Clear(Colour colour) {
 
 void FakeDisplay::Put(int row, int column, unsigned char ch, Colour colour) {
   ++puts;
+  if (row == log_row) put_log.push_back(PutRecord{row, column, ch, colour});
   cells_.at(static_cast<std::size_t>(row - 1)).at(static_cast<std::size_t>(column - 1)) =
       Cell{ch, colour};
 }

@@ -23,6 +23,15 @@ class FakeDisplay final : public Display {
   FakeDisplay();
   void Clear(Colour colour) override;
   void Put(int row, int column, unsigned char ch, Colour colour) override;
+
+  struct PutRecord {
+    int row, column;
+    unsigned char ch;
+    Colour colour;
+  };
+  /// With `log_row` set, every Put into that row is recorded here in order.
+  int log_row = 0;
+  std::vector<PutRecord> put_log;
   void ScrollUp(Colour colour) override;
   void MoveCursor(int row, int column) override {
     cursor_row = row;
