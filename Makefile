@@ -1,19 +1,22 @@
 # Thin driver over the CMake presets; every target does its own configure.
-.PHONY: all build run test test-release test-asan fuzz bench install clean
+.PHONY: all deps build run test test-release test-asan fuzz bench install clean
 
 PREFIX ?= /usr/local
 FUZZ_SECONDS ?= 20
 
 all: build
 
-build/release/build.ninja:
+deps:
+	@./tools/install_deps.sh
+
+build/release/build.ninja: | deps
 	cmake --preset release
-build/asan/build.ninja:
+build/asan/build.ninja: | deps
 	cmake --preset asan
-build/fuzz/build.ninja:
+build/fuzz/build.ninja: | deps
 	cmake --preset fuzz
 
-build: build/release/build.ninja
+build: deps build/release/build.ninja
 	cmake --build --preset release
 
 run: build
@@ -22,11 +25,11 @@ run: build
 test-release: build
 	ctest --preset release
 
-test-asan: build/asan/build.ninja
+test-asan: deps build/asan/build.ninja
 	cmake --build --preset asan
 	ctest --preset asan
 
-fuzz: build/fuzz/build.ninja
+fuzz: deps build/fuzz/build.ninja
 	cmake --build --preset fuzz
 	FUZZ_SECONDS=$(FUZZ_SECONDS) ./fuzz/run_all.sh build/fuzz
 
