@@ -1,0 +1,261 @@
+#include "fuzz/fuzz_properties.h"
+
+#include <cstdint>
+#include <optional>
+#include <sstream>
+
+#include "console/line_editor.h"
+#include "console/reply_parser.h"
+#include "console/screen.h"
+
+namespace zelmar::fuzzing {
+
+namespace {
+
+using Kind = ReplyOutcome::Kind;
+
+std::string Describe(const ReplyOutcome& outcome) {
+  switch (outcome.kind) {
+    case Kind::kValue:
+      return "value " + std::to_string(outcome.value);
+    case Kind::kRetry:
+      return "retry";
+    case Kind::kOverflow:
+      return "Overflow";
+    case Kind::kTypeMismatch:
+      return "Type mismatch";
+  }
+  return "unknown outcome " + std::to_string(static_cast<int>(outcome.kind));
+}
+
+std::string Quoted(std::string_view text) {
+  std::ostringstream out;
+  out << '"';
+  for (unsigned char c : text) {
+    if (c >= 0x20 && c <= 0x7E && c != '"' && c != '\\') {
+      out << c;
+    } else {
+      out << "\\x"
+          << "0123456789abcdef"[c >> 4] << "0123456789abcdef"[c & 15];
+    }
+  }
+  out << '"';
+  return out.str();
+}
+
+bool IsOwnOutcome(const ReplyOutcome& outcome) {
+  switch (outcome.kind) {
+    case Kind::kValue:
+      return true;
+    case Kind::kRetry:
+    case Kind::kOverflow:
+    case Kind::kTypeMismatch:
+      return outcome.value == 0;
+  }
+  return false;
+}
+
+bool AllOf(std::string_view text, bool (*accept)(char)) {
+  for (char c : text) {
+    if (!accept(c)) return false;
+  }
+  return !text.empty();
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The exact outcome of a reply of digits only, or of digits "." digits, by whole-number arithmetic
+// of its own; nothing when the reply has another form or is too long for it.
+std::optional<ReplyOutcome> ExactOutcome(std::string_view reply) {
+  const std::size_t point = reply.find('.');
+  const std::string_view whole = reply.substr(0, point);
+  const std::string_view fraction =
+      point == std::string_view::npos ? std::string_view() : reply.substr(point + 1);
+  if (!AllOf(whole, IsDigit) || whole.size() > 18 || fraction.size() > 18) return std::nullopt;
+  if (point != std::string_view::npos && !AllOf(fraction, IsDigit)) return std::nullopt;
+
+  std::int64_t value = 0;
+  for (char c : whole) value = value * 10 + (c - '0');
+  if (!fraction.empty()) {
+    std::int64_t numerator = 0, denominator = 1;
+    for (char c : fraction) {
+      numerator = numerator * 10 + (c - '0');
+      denominator *= 10;
+    }
+    const std::int64_t twice = 2 * numerator;
+    if (twice > denominator || (twice == denominator && value % 2 != 0)) ++value;
+  }
+  if (value > INT32_MAX) return ReplyOutcome{Kind::kOverflow, 0};
+  return ReplyOutcome{Kind::kValue, static_cast<std::int32_t>(value)};
+}
+
+}  // namespace
+
+std::string CheckReplyParser(std::string_view reply) {
+  const ReplyOutcome outcome = ParseReply(reply);
+  const std::string name = "reply " + Quoted(reply) + " (" + Describe(outcome) + "): ";
+  if (!IsOwnOutcome(outcome)) return name + "not an outcome of the parser";
+
+  const std::string wrapped = " " + std::string(reply) + "\t\n";
+  if (ParseReply(wrapped) != outcome) {
+    return name + "blanks around it change it to " + Describe(ParseReply(wrapped));
+  }
+
+  if (const std::optional<ReplyOutcome> exact = ExactOutcome(reply); exact && *exact != outcome) {
+    return name + "the exact outcome is " + Describe(*exact);
+  }
+
+  const bool begins_number =
+      !reply.empty() && (IsDigit(reply[0]) || reply[0] == '.' || reply[0] == '&');
+  if (begins_number) {
+    const ReplyOutcome negated = ParseReply("-" + std::string(reply));
+    if (outcome.kind == Kind::kRetry && negated.kind != Kind::kRetry) {
+      return name + "with a minus in front it reads as " + Describe(negated);
+    }
+    if (outcome.kind == Kind::kValue && outcome.value != INT32_MIN &&
+        negated != ReplyOutcome{Kind::kValue, -outcome.value}) {
+      return name + "with a minus in front it reads as " + Describe(negated);
+    }
+  }
+  return {};
+}
+
+namespace {
+
+class NullDisplay final : public Display {
+ public:
+  void Clear(Colour) override {}
+  void Put(int, int, unsigned char, Colour) override {}
+  void ScrollUp(Colour) override {}
+  void MoveCursor(int, int) override {}
+  void Flush() override {}
+};
+
+// Accepts everything, remembering the first byte that the echo should never carry.
+class CheckingPrinter final : public Printer {
+ public:
+  int Write(std::string_view bytes) override {
+    for (unsigned char c : bytes) {
+      const bool allowed = (c >= 0x20 && c <= 0x7E) || c == '\r' || c == '\n';
+      if (!allowed && !stray) stray = c;
+    }
+    return 0;
+  }
+  std::optional<unsigned char> stray;
+};
+
+bool IsReplyCharacter(char c) { return (c >= 0x20 && c <= 0x7E) || c == '\t'; }
+
+struct Start {
+  int row;
+  int column;
+  // Whether the whole reply stays within rows 1 to 4 from here, so its cells can be compared.
+  bool compared;
+};
+
+class EditorRun {
+ public:
+  EditorRun(bool interactive, Start start)
+      : start_(start), screen_(display_, printer_), editor_(screen_, interactive) {
+    screen_.ToggleEcho();
+    name_ = std::string(interactive ? "keys" : "stream") + " from row " +
+            std::to_string(start.row) + ", column " + std::to_string(start.column) + ": ";
+    NewLine();
+  }
+
+  std::string Feed(std::string_view keys) {
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      const std::optional<std::string> reply = editor_.Take(static_cast<unsigned char>(keys[i]));
+      std::string broken = reply ? CheckReply(*reply) : CheckShown();
+      if (broken.empty()) broken = CheckCursor();
+      if (!broken.empty()) return name_ + "after byte " + std::to_string(i) + ": " + broken;
+      if (reply) NewLine();
+    }
+    if (std::string broken = CheckReply(editor_.Finish()); !broken.empty()) {
+      return name_ + "at the end of the input: " + broken;
+    }
+    return {};
+  }
+
+ private:
+  // Each reply begins on a cleared screen, so every cell after it must be blank.
+  void NewLine() {
+    if (start_.compared) screen_.Clear();
+    screen_.Locate(start_.row, start_.column);
+  }
+
+  std::string CheckReply(const std::string& reply) {
+    if (reply.size() > LineEditor::kLongestReply) {
+      return "reply of " + std::to_string(reply.size()) + " characters";
+    }
+    for (char c : reply) {
+      if (!IsReplyCharacter(c)) return "reply " + Quoted(reply) + " holds a stray byte";
+    }
+    if (std::string broken = CheckShown(reply); !broken.empty()) return broken;
+    if (printer_.stray) return "the printer got the byte " + std::to_string(*printer_.stray);
+    const ReplyOutcome outcome = ParseReply(reply);
+    if (!IsOwnOutcome(outcome)) return "reply " + Quoted(reply) + " gives a foreign outcome";
+    screen_.EndLine();
+    return {};
+  }
+
+  std::string CheckShown() {
+    if (editor_.reply().size() > LineEditor::kLongestReply) {
+      return "reply of " + std::to_string(editor_.reply().size()) + " characters so far";
+    }
+    return CheckShown(editor_.reply());
+  }
+
+  // The cells from the start hold the reply, a Tab as a blank, and the rest of rows 1 to 4 is
+  // blank; the cursor stands just after the reply.
+  std::string CheckShown(const std::string& reply) {
+    if (!start_.compared) return {};
+    const int begin = (start_.row - 1) * Screen::kColumns + (start_.column - 1);
+    for (int offset = begin; offset < 4 * Screen::kColumns; ++offset) {
+      const std::size_t index = static_cast<std::size_t>(offset - begin);
+      const char expected =
+          index < reply.size() ? (reply[index] == '\t' ? ' ' : reply[index]) : ' ';
+      const int row = offset / Screen::kColumns + 1, column = offset % Screen::kColumns + 1;
+      if (screen_.cell(row, column).ch != static_cast<unsigned char>(expected)) {
+        return "reply " + Quoted(reply) + " shown wrongly at row " + std::to_string(row) +
+               ", column " + std::to_string(column);
+      }
+    }
+    const int cursor = (screen_.row() - 1) * Screen::kColumns + (screen_.column() - 1);
+    if (cursor != begin + static_cast<int>(reply.size())) {
+      return "reply " + Quoted(reply) + " leaves the cursor at row " +
+             std::to_string(screen_.row()) + ", column " + std::to_string(screen_.column());
+    }
+    return {};
+  }
+
+  std::string CheckCursor() const {
+    const bool inside = screen_.row() >= 1 && screen_.row() <= Screen::kRows &&
+                        screen_.column() >= 1 && screen_.column() <= Screen::kColumns + 1;
+    if (inside) return {};
+    return "cursor at row " + std::to_string(screen_.row()) + ", column " +
+           std::to_string(screen_.column());
+  }
+
+  Start start_;
+  NullDisplay display_;
+  CheckingPrinter printer_;
+  Screen screen_;
+  LineEditor editor_;
+  std::string name_;
+};
+
+}  // namespace
+
+std::string CheckLineEditor(std::string_view keys) {
+  for (const bool interactive : {true, false}) {
+    for (const Start start : {Start{1, 18, true}, Start{24, 75, false}}) {
+      if (std::string broken = EditorRun(interactive, start).Feed(keys); !broken.empty()) {
+        return broken;
+      }
+    }
+  }
+  return {};
+}
+
+}  // namespace zelmar::fuzzing
