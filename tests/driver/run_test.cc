@@ -1,0 +1,279 @@
+#include "driver/run.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+
+#include "driver/programs.h"
+#include "tests/support/fake_platform.h"
+
+namespace zelmar {
+namespace {
+
+using testing::FakePlatform;
+
+/// One run of a program on the fakes, with `reply` typed at the prompt.
+struct Run {
+  explicit Run(const std::string& reply, const ProgramConfig& config = kZelmarB,
+               bool console = true)
+      : fakes(true, console) {
+    fakes.keyboard.Type(reply + "\r");
+    fakes.keyboard.Later();
+    fakes.keyboard.Type("x");  // the key that answers a closing prompt
+    fakes.clock.Script({{12, 0, 0, 55},
+                        {12, 0, 1, 0},
+                        {12, 0, 1, 0},
+                        {12, 0, 1, 0},
+                        {12, 0, 1, 0},
+                        {12, 0, 12, 89},
+                        {12, 0, 12, 89},
+                        {12, 0, 12, 89},
+                        {12, 0, 12, 89}});
+    program = &config;
+  }
+  int Go() { return status = RunProgram(*program, fakes.platform); }
+
+  std::string Row(int row) const { return fakes.display.Row(row); }
+  /// The first row that starts with `text`, or 0.
+  int Find(const std::string& text) const {
+    for (int r = 1; r <= 25; ++r) {
+      if (Row(r).starts_with(text)) return r;
+    }
+    return 0;
+  }
+  bool Completed() const { return Find("(Look in C:\\PI.TXT for full readout.)") != 0; }
+  /// The message of a fatal-error report on the screen, or "".
+  std::string Report() const {
+    static const std::regex report(
+        "^(.*) in module (ZELMAR_B|ZELMAR48) at address [0-9A-F]{4}:[0-9A-F]{4}$");
+    for (int r = 1; r <= 25; ++r) {
+      std::smatch m;
+      const std::string row = Row(r);
+      if (std::regex_match(row, m, report)) return m[1];
+    }
+    return "";
+  }
+
+  FakePlatform fakes;
+  const ProgramConfig* program;
+  int status = -1;
+};
+
+TEST(Run, FiftyTwoDigitsToTheEnd) {
+  Run run("52");
+  EXPECT_EQ(run.Go(), 0);
+  EXPECT_EQ(run.fakes.display.Text(),
+            "How many digits? 52\n"
+            "@@@@\n"
+            "pi = 3+.\n"
+            " 141592653589 793238462643 383279502884 197169399375 105820974944  : 60\n"
+            "\n"
+            "\n"
+            "Pi to  52  digits...\n"
+            "... computed in:  12.33984  seconds\n"
+            "... computed in:  .2056641  minutes\n"
+            "... computed in:  3.427734E-03  hours\n"
+            "... computed in:  1.428223E-04  days\n"
+            "\n"
+            "(Look in C:\\PI.TXT for full readout.)\n");
+  EXPECT_EQ(run.fakes.keyboard.keys_read, 3) << "a normal end waits for no key";
+  const std::string file = run.fakes.files.files.at("c:\\pi.txt");
+  EXPECT_TRUE(file.starts_with(
+      "pi = 3+.\r\n 141592653589 793238462643 383279502884 197169399375 105820974944  : 60 \r\n "
+      "\r\n\r\nPi to  52  digits...\r\n... computed in: "));
+}
+
+TEST(Run, EveryCellIsColour7ButTheDoneMarks) {
+  Run run("52");
+  run.Go();
+  for (int r = 1; r <= 25; ++r) {
+    for (int c = 1; c <= 80; ++c) {
+      const auto& cell = run.fakes.display.cell(r, c);
+      const bool done_mark = r == 2 && c <= 4;
+      EXPECT_EQ(cell.colour, done_mark ? 15 : 7) << "row " << r << " column " << c;
+      if (done_mark) EXPECT_EQ(cell.ch, 2);
+    }
+  }
+}
+
+TEST(Run, SpinnerCyclesAcrossPhasesAndEachPhaseEndsWithItsDoneMark) {
+  Run run("52");
+  run.fakes.display.log_row = 2;
+  run.Go();
+  // DigitCount 52: 21 passes in phase 1, 15 elements in phase 2, 6 passes, 15 elements.
+  const int iterations[] = {21, 15, 6, 15};
+  const char glyphs[] = {'|', '/', '-', '\\'};
+  std::size_t at = 0;
+  int step = 0;
+  for (int phase = 1; phase <= 4; ++phase) {
+    for (int i = 0; i < iterations[phase - 1]; ++i, ++at, ++step) {
+      ASSERT_LT(at, run.fakes.display.put_log.size());
+      const auto& put = run.fakes.display.put_log[at];
+      EXPECT_EQ(put.column, phase) << "step " << step;
+      EXPECT_EQ(put.ch, glyphs[step % 4]) << "phase " << phase << " iteration " << i;
+      EXPECT_EQ(put.colour, 7);
+    }
+    ASSERT_LT(at, run.fakes.display.put_log.size());
+    const auto& mark = run.fakes.display.put_log[at++];
+    EXPECT_EQ(mark.column, phase);
+    EXPECT_EQ(mark.ch, 2);
+    EXPECT_EQ(mark.colour, 15);
+  }
+  EXPECT_EQ(at, run.fakes.display.put_log.size());
+}
+
+TEST(Run, ElementCountOneShowsFourDoneMarksWithNoGlyphAndEchoesTheNegativeCount) {
+  for (const char* reply : {"-8", "-11"}) {
+    Run run(reply);
+    run.fakes.display.log_row = 2;
+    EXPECT_EQ(run.Go(), 0);
+    ASSERT_EQ(run.fakes.display.put_log.size(), 4u) << reply;
+    for (const auto& put : run.fakes.display.put_log) EXPECT_EQ(put.ch, 2) << reply;
+    EXPECT_EQ(run.Row(3), "pi = 3+.");
+    EXPECT_EQ(run.Row(7), std::string("Pi to ") + reply + "  digits...");
+  }
+}
+
+TEST(Run, SizingAtTheBoundaries) {
+  struct Case {
+    const ProgramConfig* program;
+    const char* reply;
+    const char* message;  // "" when the run gets past sizing
+  };
+  const Case cases[] = {
+      {&kZelmarB, "-3", ""},
+      {&kZelmarB, "3", ""},
+      {&kZelmarB, "-4", ""},
+      {&kZelmarB, "-7", ""},
+      {&kZelmarB, "-11", ""},
+      {&kZelmarB, "-12", "Subscript out of range"},
+      {&kZelmarB, "-19", "Subscript out of range"},
+      {&kZelmarB, "-131087", "Subscript out of range"},
+      {&kZelmarB, "-131088", "Overflow"},
+      {&kZelmarB, "131051", ""},
+      {&kZelmarB, "131052", "Subscript out of range"},
+      {&kZelmarB, "131055", "Subscript out of range"},
+      {&kZelmarB, "131056", "Overflow"},
+      {&kZelmarB, "131060", "Overflow"},
+      {&kZelmarB, "2147483647", "Overflow"},
+      {&kZelmar48, "65519", ""},
+      {&kZelmar48, "65520", "Subscript out of range"},
+      {&kZelmar48, "131055", "Subscript out of range"},
+      {&kZelmar48, "131056", "Overflow"},
+      {&kZelmar48Second, "65520", "Subscript out of range"},
+  };
+  for (const Case& c : cases) {
+    Run run(c.reply, *c.program);
+    // A break a little way into phase 1 stops the large runs; the small ones end before it.
+    run.fakes.keyboard.RequestAt(40, {.break_requested = true});
+    run.Go();
+    EXPECT_EQ(run.Report(), c.message) << c.reply;
+    if (*c.message == '\0') {
+      EXPECT_TRUE(run.Completed() || run.Find("*Break*") != 0) << c.reply;
+    }
+  }
+}
+
+TEST(Run, SmallCountsGiveTheirElementCount) {
+  struct Case {
+    const char* reply;
+    const char* first_group;  // the first digit line: groups of elements 2, 3, 4
+  };
+  const Case cases[] = {
+      {"0", " 141592696920"},  // ElementCount 3: element 4 is the scratch element
+      {"-3", " 141592696920"}, {"3", " 141592696920"}, {"4", " 141592653589"},  // ElementCount 4
+      {"7", " 141592653589"},
+  };
+  for (const Case& c : cases) {
+    Run run(c.reply);
+    run.Go();
+    EXPECT_EQ(run.Row(4), c.first_group) << c.reply;
+  }
+  Run four("4");
+  four.Go();
+  Run fifty_five("55");
+  fifty_five.Go();
+  EXPECT_EQ(fifty_five.Row(4),
+            " 141592653589 793238462643 383279502884 197169399375 105820974944  : 60");
+}
+
+TEST(Run, ElementCountZeroAndMinusOneFailAtDifferentSeedWrites) {
+  Run zero("-12"), minus_one("-16");
+  zero.Go();
+  minus_one.Go();
+  ASSERT_EQ(zero.Report(), "Subscript out of range");
+  ASSERT_EQ(minus_one.Report(), "Subscript out of range");
+  const auto address = [](const Run& run) {
+    const std::string row = run.Row(run.Find("Subscript"));
+    return row.substr(row.size() - 9);
+  };
+  EXPECT_NE(address(zero), address(minus_one));
+  EXPECT_EQ(zero.Row(2), "") << "no progress before phase 1";
+}
+
+TEST(Run, AfterARetryTheProgressRowIsStillRow2) {
+  Run run("abc\r52");
+  run.Go();
+  EXPECT_EQ(run.Row(1), "How many digits? abc");
+  EXPECT_EQ(run.Row(2), "@@@@");
+  EXPECT_EQ(run.Row(3), "pi = 3+.");
+  EXPECT_EQ(run.Row(4).substr(0, 13), " 141592653589");
+  EXPECT_EQ(run.Row(5), "How many digits? 52") << "the rest of the dialogue stays below";
+}
+
+TEST(Run, FatalErrorExitStatusAndClosingPrompt) {
+  struct Case {
+    const ProgramConfig* program;
+    int status;
+    int discards_after_key;
+  };
+  for (const Case& c :
+       {Case{&kZelmarB, 0, 1}, Case{&kZelmar48, 0, 1}, Case{&kZelmar48Second, 255, 2}}) {
+    Run run("-12", *c.program);
+    EXPECT_EQ(run.Go(), c.status);
+    const int report = run.Find("Subscript out of range");
+    ASSERT_NE(report, 0);
+    EXPECT_EQ(run.Row(report + 1), "");
+    EXPECT_EQ(run.Row(report + 2), "Hit any key to return to system");
+    EXPECT_EQ(run.fakes.keyboard.discards, 1 + c.discards_after_key);
+    EXPECT_EQ(run.fakes.keyboard.keys_read, 4) << "the reply, its Enter and the closing key";
+  }
+}
+
+TEST(Run, RedirectedOutputEndsAFatalErrorWithoutTheClosingPrompt) {
+  Run run("-12", kZelmarB, /*console=*/false);
+  EXPECT_EQ(run.Go(), 0);
+  EXPECT_EQ(run.Report(), "Subscript out of range");
+  EXPECT_EQ(run.Find("Hit any key"), 0);
+  EXPECT_EQ(run.fakes.keyboard.keys_read, 3);
+}
+
+TEST(Run, BreakShowsBreakAndTheClosingPromptOnTheRowBelow) {
+  Run run("52");
+  run.fakes.keyboard.RequestAt(30, {.break_requested = true});
+  EXPECT_EQ(run.Go(), 0);
+  const int row = run.Find("*Break*");
+  ASSERT_NE(row, 0);
+  EXPECT_EQ(run.Row(row + 1), "Hit any key to return to system");
+  EXPECT_FALSE(run.fakes.files.files.contains("c:\\pi.txt"));
+}
+
+TEST(Run, TerminateRequestEndsAtOnceWithItsStatus) {
+  Run run("52");
+  run.fakes.keyboard.RequestAt(30, {.terminate_status = 143});
+  EXPECT_EQ(run.Go(), 143);
+  EXPECT_EQ(run.Find("Hit any key"), 0);
+  EXPECT_EQ(run.Find("*Break*"), 0);
+}
+
+TEST(Run, EndOfInputAtThePromptIsReportedOnTheRowBelow) {
+  FakePlatform fakes(false, false);
+  EXPECT_EQ(RunProgram(kZelmarB, fakes.platform), 0);
+  EXPECT_EQ(fakes.display.Row(1), "How many digits?");
+  EXPECT_TRUE(
+      fakes.display.Row(2).starts_with("Input past end of file in module ZELMAR_B at address "));
+}
+
+}  // namespace
+}  // namespace zelmar
