@@ -4,6 +4,7 @@
 # zelmar48_186.1 as links to it, so that `man zelmar48` finds it too.
 install(FILES ${PROJECT_SOURCE_DIR}/man/zelmar.1
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 RENAME zelmar_b.1)
+file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/man)
 foreach(alias zelmar48 zelmar48_186)
   file(CREATE_LINK zelmar_b.1 ${PROJECT_BINARY_DIR}/man/${alias}.1 SYMBOLIC)
   install(FILES ${PROJECT_BINARY_DIR}/man/${alias}.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
