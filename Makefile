@@ -1,5 +1,5 @@
 # Thin driver over the CMake presets; every target does its own configure.
-.PHONY: all deps build run test test-release test-asan fuzz bench install clean
+.PHONY: all deps build run test test-release test-asan fuzz bench install package lint docs clean
 
 PREFIX ?= /usr/local
 FUZZ_SECONDS ?= 20
@@ -37,6 +37,20 @@ test: test-release test-asan fuzz
 
 bench: build
 	./build/release/bench/zelmar_bench
+
+install: build
+	cmake --install build/release --prefix $(PREFIX)
+
+package: build
+	cd build/release && cpack -G DEB -B ../package
+	@ls build/package/*.deb
+
+lint: deps
+	cmake --preset tidy > /dev/null
+	./tools/lint.sh build/tidy
+
+docs: build
+	./tools/make_docs.sh build/release/programs/zelmar_b docs/screen-1000.png
 
 clean:
 	rm -rf build
