@@ -32,10 +32,10 @@ void PrepareArrays(const ProgramConfig& config, RunState& run, Console& console)
   s.LeadIndex = 1;
   s.TailIndex = 2;
   console.BreakCheck();
-  s.SumArray[1] = 3;
-  s.TermArray[1] = 3;
-  s.SumArray[2] = 2000;
-  s.TermArray[2] = 2000;
+  s.SumArray.At(1) = 3;
+  s.TermArray.At(1) = 3;
+  s.SumArray.At(2) = 2000;
+  s.TermArray.At(2) = 2000;
   console.BreakCheck();
   run.SpinnerState = 0;
 }

@@ -34,6 +34,10 @@ class DigitArray {
   }
 
   Element& operator[](std::int32_t index) { return elements_[Checked(index)]; }
+  /// As operator[], with the failing operation's own location in the report.
+  Element& At(std::int32_t index, CodeLocation where = CodeLocation::Here()) {
+    return elements_[Checked(index, where)];
+  }
   const Element& operator[](std::int32_t index) const { return elements_[Checked(index)]; }
 
   /// Whether `index` may be used.

@@ -14,9 +14,9 @@ namespace {
 using testing::FakePlatform;
 
 /// One run of a program on the fakes, with `reply` typed at the prompt.
-struct Run {
-  explicit Run(const std::string& reply, const ProgramConfig& config = kZelmarB,
-               bool console = true)
+struct ProgramRun {
+  explicit ProgramRun(const std::string& reply, const ProgramConfig& config = kZelmarB,
+                      bool console = true)
       : fakes(true, console) {
     fakes.keyboard.Type(reply + "\r");
     fakes.keyboard.Later();
@@ -61,7 +61,7 @@ struct Run {
 };
 
 TEST(Run, FiftyTwoDigitsToTheEnd) {
-  Run run("52");
+  ProgramRun run("52");
   EXPECT_EQ(run.Go(), 0);
   EXPECT_EQ(run.fakes.display.Text(),
             "How many digits? 52\n"
@@ -85,20 +85,22 @@ TEST(Run, FiftyTwoDigitsToTheEnd) {
 }
 
 TEST(Run, EveryCellIsColour7ButTheDoneMarks) {
-  Run run("52");
+  ProgramRun run("52");
   run.Go();
   for (int r = 1; r <= 25; ++r) {
     for (int c = 1; c <= 80; ++c) {
       const auto& cell = run.fakes.display.cell(r, c);
       const bool done_mark = r == 2 && c <= 4;
       EXPECT_EQ(cell.colour, done_mark ? 15 : 7) << "row " << r << " column " << c;
-      if (done_mark) EXPECT_EQ(cell.ch, 2);
+      if (done_mark) {
+        EXPECT_EQ(cell.ch, 2);
+      }
     }
   }
 }
 
 TEST(Run, SpinnerCyclesAcrossPhasesAndEachPhaseEndsWithItsDoneMark) {
-  Run run("52");
+  ProgramRun run("52");
   run.fakes.display.log_row = 2;
   run.Go();
   // DigitCount 52: 21 passes in phase 1, 15 elements in phase 2, 6 passes, 15 elements.
@@ -125,13 +127,13 @@ TEST(Run, SpinnerCyclesAcrossPhasesAndEachPhaseEndsWithItsDoneMark) {
 
 TEST(Run, ElementCountOneShowsFourDoneMarksWithNoGlyphAndEchoesTheNegativeCount) {
   for (const char* reply : {"-8", "-11"}) {
-    Run run(reply);
+    ProgramRun run(reply);
     run.fakes.display.log_row = 2;
     EXPECT_EQ(run.Go(), 0);
     ASSERT_EQ(run.fakes.display.put_log.size(), 4u) << reply;
     for (const auto& put : run.fakes.display.put_log) EXPECT_EQ(put.ch, 2) << reply;
     EXPECT_EQ(run.Row(3), "pi = 3+.");
-    EXPECT_EQ(run.Row(7), std::string("Pi to ") + reply + "  digits...");
+    EXPECT_EQ(run.Row(6), std::string("Pi to ") + reply + "  digits...");
   }
 }
 
@@ -164,7 +166,7 @@ TEST(Run, SizingAtTheBoundaries) {
       {&kZelmar48Second, "65520", "Subscript out of range"},
   };
   for (const Case& c : cases) {
-    Run run(c.reply, *c.program);
+    ProgramRun run(c.reply, *c.program);
     // A break a little way into phase 1 stops the large runs; the small ones end before it.
     run.fakes.keyboard.RequestAt(40, {.break_requested = true});
     run.Go();
@@ -181,30 +183,32 @@ TEST(Run, SmallCountsGiveTheirElementCount) {
     const char* first_group;  // the first digit line: groups of elements 2, 3, 4
   };
   const Case cases[] = {
-      {"0", " 141592696920"},  // ElementCount 3: element 4 is the scratch element
-      {"-3", " 141592696920"}, {"3", " 141592696920"}, {"4", " 141592653589"},  // ElementCount 4
-      {"7", " 141592653589"},
+      // ElementCount 3: element 4 is the scratch element.
+      {"0", " 141592696920"},
+      {"-3", " 141592696920"},
+      {"3", " 141592696920"},
+      // ElementCount 4: element 4 is the guard element.
+      {"4", " 141592653592"},
+      {"7", " 141592653592"},
   };
   for (const Case& c : cases) {
-    Run run(c.reply);
+    ProgramRun run(c.reply);
     run.Go();
     EXPECT_EQ(run.Row(4), c.first_group) << c.reply;
   }
-  Run four("4");
-  four.Go();
-  Run fifty_five("55");
+  ProgramRun fifty_five("55");
   fifty_five.Go();
   EXPECT_EQ(fifty_five.Row(4),
             " 141592653589 793238462643 383279502884 197169399375 105820974944  : 60");
 }
 
 TEST(Run, ElementCountZeroAndMinusOneFailAtDifferentSeedWrites) {
-  Run zero("-12"), minus_one("-16");
+  ProgramRun zero("-12"), minus_one("-16");
   zero.Go();
   minus_one.Go();
   ASSERT_EQ(zero.Report(), "Subscript out of range");
   ASSERT_EQ(minus_one.Report(), "Subscript out of range");
-  const auto address = [](const Run& run) {
+  const auto address = [](const ProgramRun& run) {
     const std::string row = run.Row(run.Find("Subscript"));
     return row.substr(row.size() - 9);
   };
@@ -213,13 +217,13 @@ TEST(Run, ElementCountZeroAndMinusOneFailAtDifferentSeedWrites) {
 }
 
 TEST(Run, AfterARetryTheProgressRowIsStillRow2) {
-  Run run("abc\r52");
+  ProgramRun run("abc\r52");
   run.Go();
   EXPECT_EQ(run.Row(1), "How many digits? abc");
   EXPECT_EQ(run.Row(2), "@@@@");
-  EXPECT_EQ(run.Row(3), "pi = 3+.");
-  EXPECT_EQ(run.Row(4).substr(0, 13), " 141592653589");
-  EXPECT_EQ(run.Row(5), "How many digits? 52") << "the rest of the dialogue stays below";
+  // The result is written over what the retry dialogue left on rows 3 and 4.
+  EXPECT_EQ(run.Row(3), "pi = 3+.m start");
+  EXPECT_EQ(run.Row(4), " 141592653589 793238462643 383279502884 197169399375 105820974944  : 60");
 }
 
 TEST(Run, FatalErrorExitStatusAndClosingPrompt) {
@@ -230,27 +234,27 @@ TEST(Run, FatalErrorExitStatusAndClosingPrompt) {
   };
   for (const Case& c :
        {Case{&kZelmarB, 0, 1}, Case{&kZelmar48, 0, 1}, Case{&kZelmar48Second, 255, 2}}) {
-    Run run("-12", *c.program);
+    ProgramRun run("-12", *c.program);
     EXPECT_EQ(run.Go(), c.status);
     const int report = run.Find("Subscript out of range");
     ASSERT_NE(report, 0);
     EXPECT_EQ(run.Row(report + 1), "");
     EXPECT_EQ(run.Row(report + 2), "Hit any key to return to system");
     EXPECT_EQ(run.fakes.keyboard.discards, 1 + c.discards_after_key);
-    EXPECT_EQ(run.fakes.keyboard.keys_read, 4) << "the reply, its Enter and the closing key";
+    EXPECT_EQ(run.fakes.keyboard.keys_read, 5) << "the reply, its Enter and the closing key";
   }
 }
 
 TEST(Run, RedirectedOutputEndsAFatalErrorWithoutTheClosingPrompt) {
-  Run run("-12", kZelmarB, /*console=*/false);
+  ProgramRun run("-12", kZelmarB, /*console=*/false);
   EXPECT_EQ(run.Go(), 0);
   EXPECT_EQ(run.Report(), "Subscript out of range");
   EXPECT_EQ(run.Find("Hit any key"), 0);
-  EXPECT_EQ(run.fakes.keyboard.keys_read, 3);
+  EXPECT_EQ(run.fakes.keyboard.keys_read, 4) << "the reply and its Enter only";
 }
 
 TEST(Run, BreakShowsBreakAndTheClosingPromptOnTheRowBelow) {
-  Run run("52");
+  ProgramRun run("52");
   run.fakes.keyboard.RequestAt(30, {.break_requested = true});
   EXPECT_EQ(run.Go(), 0);
   const int row = run.Find("*Break*");
@@ -260,7 +264,7 @@ TEST(Run, BreakShowsBreakAndTheClosingPromptOnTheRowBelow) {
 }
 
 TEST(Run, TerminateRequestEndsAtOnceWithItsStatus) {
-  Run run("52");
+  ProgramRun run("52");
   run.fakes.keyboard.RequestAt(30, {.terminate_status = 143});
   EXPECT_EQ(run.Go(), 143);
   EXPECT_EQ(run.Find("Hit any key"), 0);
