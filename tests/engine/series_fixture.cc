@@ -40,6 +40,8 @@ SeriesState SeededState(std::int16_t element_count) {
 
 const char* FormName(Form form) { return form == Form::kPlain ? "plain" : "dispatched"; }
 
+void PrintTo(Form form, std::ostream* out) { *out << FormName(form); }
+
 void RunSeries(SeriesState& state, Form form, PhaseHooks& hooks) {
   if (form == Form::kPlain) {
     RunPhase1Plain(state, hooks);

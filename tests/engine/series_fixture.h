@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,7 @@ std::vector<std::int32_t> Elements(const Array& array, int first, int last) {
 /// fast form where it applies.
 enum class Form { kPlain, kDispatched };
 const char* FormName(Form form);
+void PrintTo(Form form, std::ostream* out);
 
 /// Phases 1 to 4 on a seeded state.
 SeriesState Calculate(std::int16_t element_count, Form form, CountingHooks& hooks);
