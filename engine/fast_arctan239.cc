@@ -1,0 +1,109 @@
+#include "engine/fast_arctan239.h"
+
+#include <cstdint>
+
+#include "engine/fast_limits.h"
+
+namespace zelmar {
+namespace {
+
+constexpr int kChains = kArctan239Chains;
+constexpr int kShortestSweep = kChains;
+
+// The first live element is taken whole as the first term remainder; the call starts after it.
+Arctan239Chain CallChain(std::int32_t k, std::int16_t first_live_element) {
+  Arctan239Chain chain{ExactDivisor(k), ExactDivisor(k + 2)};
+  chain.a = first_live_element;
+  return chain;
+}
+
+void TakeElements(Arctan239Chain& chain, std::int16_t* term, std::int32_t* sum, int first,
+                  int last) {
+  for (int i = first; i <= last; ++i) Arctan239Step(chain, term[i], sum[i]);
+}
+
+// LeadIndex after a call that started at `lead`: two elements on, or three when the element two
+// on has been emptied.
+int NextLead(const std::int16_t* term, int lead) {
+  return term[lead + 2] == 0 ? lead + 3 : lead + 2;
+}
+
+void OneCall(SeriesState& state) {
+  std::int16_t* const term = state.TermArray.data();
+  std::int32_t* const sum = state.SumArray.data();
+  const int lead = state.LeadIndex;
+  Arctan239Chain chain = CallChain(state.Divisor, term[lead]);
+  TakeElements(chain, term, sum, lead + 1, state.ElementCount);
+  state.LeadIndex = static_cast<std::int16_t>(NextLead(term, lead));
+  state.Divisor += 4;
+}
+
+bool SweepFits(const SeriesState& state) {
+  return state.LeadIndex + 4 * kChains + kShortestSweep <= state.ElementCount;
+}
+
+// kChains calls as one wavefront. Call j starts where call j - 1 leaves LeadIndex, two or three
+// elements on, which the fill (each call up to element first_time - j - 1, one call after the
+// other) settles; each call takes its first remainder from the element that the call before it
+// stored there.
+void SweptCalls(SeriesState& state, VectorUnit unit) {
+  std::int16_t* const term = state.TermArray.data();
+  std::int32_t* const sum = state.SumArray.data();
+  const int n = state.ElementCount;
+  const int first_time = state.LeadIndex + 4 * kChains;
+  const int last_time = n;
+
+  Arctan239Chain chains[kChains];
+  int lead = state.LeadIndex;
+  for (int j = 0; j < kChains; ++j) {
+    chains[j] = CallChain(state.Divisor + 4 * j, term[lead]);
+    TakeElements(chains[j], term, sum, lead + 1, first_time - j - 1);
+    lead = NextLead(term, lead);
+  }
+
+  SweepArctan239(Arctan239Sweep{term, sum, first_time, last_time, chains}, unit);
+
+  for (int j = 1; j < kChains; ++j) TakeElements(chains[j], term, sum, last_time - j + 1, n);
+
+  state.LeadIndex = static_cast<std::int16_t>(lead);
+  state.Divisor += 4 * kChains;
+}
+
+}  // namespace
+
+bool Phase3FastFormApplies(const SeriesState& state) {
+  const int n = state.ElementCount;
+  const int lead = state.LeadIndex;
+  if (!ArraysSpanElements(state, n) || lead < 1 || lead >= n) return false;
+  // Step 6 of a call may read the scratch element.
+  if (!TermElementsInRange(state.TermArray.data(), lead, n + 1)) return false;
+  // LeadIndex moves on by at least two elements per call.
+  const std::int64_t calls = (n - lead + 1) / 2 + 1;
+  const std::int64_t last_divisor = state.Divisor + 4 * calls + 2;
+  if (state.Divisor < 2 || last_divisor > kLargestExactDivisor) return false;
+  // Each call adds one quotient and subtracts another, both in 0..9999.
+  return SumElementsWithin(state.SumArray.data(), lead + 1, n, kLargestQuotient * calls);
+}
+
+void RunPhase3Fast(SeriesState& state, PhaseHooks& hooks, VectorUnit unit) {
+  constexpr int kPhase = 3;
+  hooks.BreakCheck();
+  while (state.LeadIndex < state.ElementCount) {
+    const std::int32_t divisor_before = state.Divisor;
+    int calls = 1;
+    if (SweepFits(state)) {
+      SweptCalls(state, unit);
+      calls = kChains;
+    } else {
+      OneCall(state);
+    }
+    // Divisor at each spinner step as the plain form has it there.
+    for (int c = 1; c <= calls; ++c) {
+      state.Divisor = divisor_before + 4 * c;
+      hooks.BreakCheck();
+      hooks.SpinnerStep(kPhase);
+    }
+  }
+}
+
+}  // namespace zelmar

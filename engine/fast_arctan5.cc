@@ -1,0 +1,141 @@
+#include "engine/fast_arctan5.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "engine/fast_limits.h"
+
+namespace zelmar {
+namespace {
+
+constexpr int kChains = kArctan5Chains;
+constexpr int kCallsPerSweep = kChains / 2;
+// A shorter wavefront gains too little over the element-by-element fill and drain around it.
+constexpr int kShortestSweep = kChains;
+
+Arctan5Chain HalfPassChain(std::int32_t k, bool subtract) {
+  return Arctan5Chain{ExactDivisor(k), subtract};
+}
+
+void TakeElements(Arctan5Chain& chain, std::int16_t* term, std::int32_t* sum, int first, int last) {
+  for (int i = first; i <= last; ++i) Arctan5Step(chain, term[i], sum[i]);
+}
+
+// While TailIndex < ElementCount every element after it is zero, and the division by 25 leaves
+// the remainder 0 after element TailIndex + 1; so the plain form's quotient-only steps up to
+// ElementCount are full steps that store 0 over 0, and a half-pass is full steps from LeadIndex
+// to ElementCount, or on through the scratch element once TailIndex has reached ElementCount.
+int LastElementOfHalfPass(const SeriesState& state) {
+  return state.TailIndex == state.ElementCount ? state.ElementCount + 1 : state.ElementCount;
+}
+
+void OneCall(SeriesState& state) {
+  std::int16_t* const term = state.TermArray.data();
+  std::int32_t* const sum = state.SumArray.data();
+  for (int half = 0; half < 2; ++half) {
+    Arctan5Chain chain = HalfPassChain(state.Divisor + 2 * half, half == 0);
+    TakeElements(chain, term, sum, state.LeadIndex, LastElementOfHalfPass(state));
+    if (state.TailIndex < state.ElementCount && term[state.TailIndex + 1] > 0) ++state.TailIndex;
+    if (term[state.LeadIndex] == 0) ++state.LeadIndex;
+  }
+  state.Divisor += 4;
+}
+
+// While the term is exact, its last non-zero element is TailIndex (16/5^e ends in a non-zero
+// place, and a division by 25 moves that end on by one element or not at all).
+int LastNonZeroElement(const std::int16_t* term, int from) {
+  int i = from;
+  while (term[i] == 0) --i;
+  return i;
+}
+
+bool SweepFits(const SeriesState& state) {
+  return state.LeadIndex + 2 * kChains + kShortestSweep <= state.ElementCount;
+}
+
+// kCallsPerSweep calls as one wavefront of kChains half-passes. Chain j is half-pass j: it
+// starts at the LeadIndex that half-pass j - 1 leaves, which moves on by at most one element per
+// half-pass, so the fill (each chain up to element first_time - j - 1, one chain after the
+// other) settles every chain's start. The sweep stops short of ElementCount; the drain takes each
+// chain to its end, through the scratch element once the chain before it has reached
+// ElementCount, which is when TailIndex reaches it.
+void SweptCalls(SeriesState& state, VectorUnit unit) {
+  std::int16_t* const term = state.TermArray.data();
+  std::int32_t* const sum = state.SumArray.data();
+  const int n = state.ElementCount;
+  const int first_time = state.LeadIndex + 2 * kChains;
+  const int last_time = n - 1;
+
+  Arctan5Chain chains[kChains];
+  int lead = state.LeadIndex;
+  for (int j = 0; j < kChains; ++j) {
+    chains[j] = HalfPassChain(state.Divisor + 2 * j, j % 2 == 0);
+    TakeElements(chains[j], term, sum, lead, first_time - j - 1);
+    if (term[lead] == 0) ++lead;
+  }
+
+  SweepArctan5(Arctan5Sweep{term, sum, first_time, last_time, chains}, unit);
+
+  bool through_scratch = state.TailIndex == n;
+  for (int j = 0; j < kChains; ++j) {
+    TakeElements(chains[j], term, sum, last_time - j + 1, n);
+    const bool next_through_scratch = through_scratch || term[n] > 0;
+    if (through_scratch) Arctan5Step(chains[j], term[n + 1], sum[n + 1]);
+    through_scratch = next_through_scratch;
+  }
+
+  state.LeadIndex = static_cast<std::int16_t>(lead);
+  state.TailIndex = static_cast<std::int16_t>(
+      through_scratch ? n : LastNonZeroElement(term, std::min(n - 1, state.TailIndex + kChains)));
+  state.Divisor += 2 * kChains;
+}
+
+}  // namespace
+
+bool Phase1FastFormApplies(const SeriesState& state) {
+  const int n = state.ElementCount;
+  const int lead = state.LeadIndex;
+  const int tail = state.TailIndex;
+  if (!ArraysSpanElements(state, n) || lead < 1 || lead >= n || tail < lead || tail > n) {
+    return false;
+  }
+  const std::int16_t* const term = state.TermArray.data();
+  if (!TermElementsInRange(term, lead, n + 1)) return false;
+  if (tail < n) {
+    // The exact term: first and last live elements non-zero, nothing after the last.
+    if (term[lead] == 0 || term[tail] == 0) return false;
+    if (std::any_of(term + tail + 1, term + n + 2, [](std::int16_t e) { return e != 0; })) {
+      return false;
+    }
+  }
+  // A half-pass divides element LeadIndex, below 25^3, by 25 with no remainder coming in, so
+  // LeadIndex moves on at least once in three half-passes.
+  const std::int64_t calls = (3 * std::int64_t{n - lead} + 1) / 2 + 1;
+  const std::int64_t last_divisor = state.Divisor + 4 * calls;
+  if (state.Divisor < 2 || last_divisor > kLargestExactDivisor) return false;
+  // Each half-pass moves a SumArray element by one quotient of at most 9999.
+  return SumElementsWithin(state.SumArray.data(), lead, n + 1, 2 * kLargestQuotient * calls);
+}
+
+void RunPhase1Fast(SeriesState& state, PhaseHooks& hooks, VectorUnit unit) {
+  constexpr int kPhase = 1;
+  hooks.BreakCheck();
+  while (state.LeadIndex < state.ElementCount) {
+    const std::int32_t divisor_before = state.Divisor;
+    int calls = 1;
+    if (SweepFits(state)) {
+      SweptCalls(state, unit);
+      calls = kCallsPerSweep;
+    } else {
+      OneCall(state);
+    }
+    // Divisor at each spinner step as the plain form has it there.
+    for (int c = 1; c <= calls; ++c) {
+      state.Divisor = divisor_before + 4 * c;
+      hooks.BreakCheck();
+      hooks.SpinnerStep(kPhase);
+    }
+  }
+}
+
+}  // namespace zelmar

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstdint>
+
+#include "engine/exact_division.h"
+
+namespace zelmar {
+
+/// The element steps of the fast forms: the same arithmetic as the plain ArcTan5Pass and
+/// ArcTan239Pass, in the same order within an element, with the divisions by multiplication and
+/// without the guards, for states whose ranges have been proven beforehand.
+
+inline constexpr std::int32_t kBase = 10000;
+inline constexpr std::int32_t kFiveSquared = 25;
+inline constexpr std::int32_t k239Squared = 57121;
+
+/// One half-pass of ArcTan5Pass as a chain of remainders along the elements.
+struct Arctan5Chain {
+  ExactDivisor k;
+  bool subtract;       ///< first half-pass of a call: quotients are taken off SumArray
+  std::int32_t r = 0;  ///< remainder of the division of the term by 25
+  std::int32_t u = 0;  ///< remainder of the division of the new term by k
+};
+
+/// Divides the term element by 25 in place, then takes the new element divided by k into the sum.
+inline void Arctan5Step(Arctan5Chain& chain, std::int16_t& term, std::int32_t& sum) {
+  const std::int32_t y = chain.r * kBase + term;
+  const std::int32_t x = y / kFiveSquared;
+  chain.r = y - kFiveSquared * x;
+  term = static_cast<std::int16_t>(x);
+  const std::int32_t yq = chain.u * kBase + x;
+  const std::int32_t q = chain.k.Quotient(yq);
+  chain.u = yq - q * chain.k.value();
+  sum = chain.subtract ? sum - q : sum + q;
+}
+
+/// One call of ArcTan239Pass as four chains of remainders along the elements.
+struct Arctan239Chain {
+  ExactDivisor k;
+  ExactDivisor k2;     ///< k + 2
+  std::int32_t a = 0;  ///< first term remainder
+  std::int32_t b = 0;  ///< first quotient remainder
+  std::int32_t c = 0;  ///< second term remainder
+  std::int32_t d = 0;  ///< second quotient remainder
+};
+
+/// Divides the term element by 57121 twice, adding the first quotient by k and subtracting the
+/// second by k2, and stores the twice-divided element.
+inline void Arctan239Step(Arctan239Chain& chain, std::int16_t& term, std::int32_t& sum) {
+  std::int32_t y = chain.a * kBase + term;
+  const std::int32_t x1 = y / k239Squared;
+  chain.a = y - k239Squared * x1;
+  y = chain.b * kBase + x1;
+  const std::int32_t q = chain.k.Quotient(y);
+  chain.b = y - q * chain.k.value();
+  y = chain.c * kBase + x1;
+  const std::int32_t x2 = y / k239Squared;
+  chain.c = y - k239Squared * x2;
+  y = chain.d * kBase + x2;
+  const std::int32_t q2 = chain.k2.Quotient(y);
+  chain.d = y - q2 * chain.k2.value();
+  sum = sum + q - q2;
+  term = static_cast<std::int16_t>(x2);
+}
+
+}  // namespace zelmar

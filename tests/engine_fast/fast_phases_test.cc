@@ -1,0 +1,249 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/fast_arctan239.h"
+#include "engine/fast_arctan5.h"
+#include "engine/phases.h"
+#include "tests/engine/series_fixture.h"
+
+namespace zelmar::testing {
+namespace {
+
+using Phase = std::function<void(SeriesState&, PhaseHooks&)>;
+
+constexpr bool SanitizedBuild() {
+#ifdef ZELMAR_SANITIZED_BUILD
+  return true;
+#else
+  return false;
+#endif
+}
+
+struct FastRunner {
+  std::string name;
+  Phase phase1;
+  Phase phase3;
+};
+
+// The fast forms this processor can run, and the dispatcher that the driver calls.
+std::vector<FastRunner> FastRunners() {
+  std::vector<FastRunner> runners = {
+      {"dispatched", RunPhase1, RunPhase3},
+      {"portable",
+       [](SeriesState& s, PhaseHooks& h) { RunPhase1Fast(s, h, VectorUnit::kPortable); },
+       [](SeriesState& s, PhaseHooks& h) { RunPhase3Fast(s, h, VectorUnit::kPortable); }},
+  };
+  if (DetectVectorUnit() == VectorUnit::kAvx2Fma) {
+    runners.push_back(
+        {"avx2", [](SeriesState& s, PhaseHooks& h) { RunPhase1Fast(s, h, VectorUnit::kAvx2Fma); },
+         [](SeriesState& s, PhaseHooks& h) { RunPhase3Fast(s, h, VectorUnit::kAvx2Fma); }});
+  }
+  return runners;
+}
+
+// A copy with arrays of the same size, whatever ElementCount says.
+SeriesState CopyOf(const SeriesState& state) {
+  const int upper_bound = state.SumArray.upper_bound();
+  SeriesState copy = EmptyState(static_cast<std::int16_t>(upper_bound - 1));
+  for (int i = 0; i <= upper_bound; ++i) {
+    copy.SumArray[i] = state.SumArray[i];
+    copy.TermArray[i] = state.TermArray[i];
+  }
+  copy.ElementCount = state.ElementCount;
+  copy.Divisor = state.Divisor;
+  copy.LeadIndex = state.LeadIndex;
+  copy.TailIndex = state.TailIndex;
+  return copy;
+}
+
+// The first element where the arrays differ, or -1.
+template <class Array>
+int FirstDifference(const Array& a, const Array& b, int upper_bound) {
+  for (int i = 0; i <= upper_bound; ++i) {
+    if (a[i] != b[i]) return i;
+  }
+  return -1;
+}
+
+void ExpectSameState(const SeriesState& fast, const SeriesState& plain, const std::string& label) {
+  const int upper_bound = plain.SumArray.upper_bound();
+  EXPECT_EQ(FirstDifference(fast.SumArray, plain.SumArray, upper_bound), -1)
+      << label << ": first element of SumArray that differs";
+  EXPECT_EQ(FirstDifference(fast.TermArray, plain.TermArray, upper_bound), -1)
+      << label << ": first element of TermArray that differs";
+  EXPECT_EQ(fast.Divisor, plain.Divisor) << label;
+  EXPECT_EQ(fast.LeadIndex, plain.LeadIndex) << label;
+  EXPECT_EQ(fast.TailIndex, plain.TailIndex) << label;
+}
+
+// Runs `fast` and `plain` on copies of `start` and compares the states and what the hooks saw:
+// the spinner steps of the phase, Divisor at each of them, and a break check before each.
+void ExpectSamePhase(const SeriesState& start, const Phase& fast, const Phase& plain, int phase,
+                     const std::string& label) {
+  SeriesState plain_state = CopyOf(start);
+  CountingHooks plain_hooks(&plain_state);
+  plain(plain_state, plain_hooks);
+
+  SeriesState fast_state = CopyOf(start);
+  CountingHooks fast_hooks(&fast_state);
+  fast(fast_state, fast_hooks);
+
+  ExpectSameState(fast_state, plain_state, label);
+  EXPECT_EQ(fast_hooks.spinner_steps, plain_hooks.spinner_steps) << label;
+  EXPECT_EQ(fast_hooks.divisor_at_step, plain_hooks.divisor_at_step) << label;
+  EXPECT_GT(fast_hooks.checks, fast_hooks.spinner_steps[static_cast<std::size_t>(phase)])
+      << label << ": break checks";
+}
+
+// Phase 1 from `start`, then phase 3 from the plain form's state after phases 1 and 2, each fast
+// form against the plain one.
+void ExpectSameSeries(const SeriesState& start, const std::string& label) {
+  for (const FastRunner& runner : FastRunners()) {
+    ExpectSamePhase(start, runner.phase1, RunPhase1Plain, 1, label + " phase 1 " + runner.name);
+  }
+  SeriesState after_phase2 = CopyOf(start);
+  CountingHooks hooks;
+  RunPhase1Plain(after_phase2, hooks);
+  RunPhase2(after_phase2, hooks);
+  for (const FastRunner& runner : FastRunners()) {
+    ExpectSamePhase(after_phase2, runner.phase3, RunPhase3Plain, 3,
+                    label + " phase 3 " + runner.name);
+  }
+}
+
+std::string ElementCountLabel(int element_count) {
+  return "ElementCount " + std::to_string(element_count);
+}
+
+// DigitCount -11 to 3000. Under the sanitizers every size up to 200 and a stride beyond it.
+TEST(FastPhases, MatchThePlainFormForEveryElementCountUpTo753) {
+  const int stride_beyond_200 = SanitizedBuild() ? 37 : 1;
+  for (int n = 1; n <= 753; n += n < 200 ? 1 : stride_beyond_200) {
+    ExpectSameSeries(SeededState(static_cast<std::int16_t>(n)), ElementCountLabel(n));
+    if (HasFailure()) return;
+  }
+}
+
+// Phase 1 taken up after any number of plain calls: every way in which the runs of calls that
+// the fast form takes together can fall against TailIndex reaching ElementCount and the end.
+TEST(FastPhases, MatchThePlainFormFromAnyCallOfPhase1) {
+  constexpr std::int16_t kElementCount = 120;
+  SeriesState start = SeededState(kElementCount);
+  CountingHooks hooks;
+  for (int calls = 0; start.LeadIndex < kElementCount; ++calls) {
+    ExpectSameSeries(
+        start, ElementCountLabel(kElementCount) + " after " + std::to_string(calls) + " calls");
+    if (HasFailure()) return;
+    ArcTan5Pass(start, start.Divisor, hooks);
+    start.Divisor += 2;
+  }
+}
+
+TEST(FastPhases, MatchThePlainFormFromAnyCallOfPhase3) {
+  constexpr std::int16_t kElementCount = 150;
+  SeriesState start = SeededState(kElementCount);
+  CountingHooks hooks;
+  RunPhase1Plain(start, hooks);
+  RunPhase2(start, hooks);
+  for (int calls = 0; start.LeadIndex < kElementCount; ++calls) {
+    for (const FastRunner& runner : FastRunners()) {
+      ExpectSamePhase(start, runner.phase3, RunPhase3Plain, 3,
+                      "after " + std::to_string(calls) + " calls " + runner.name);
+    }
+    if (HasFailure()) return;
+    ArcTan239Pass(start, start.Divisor, hooks);
+    start.Divisor += 4;
+  }
+}
+
+// The largest sizes: ZELMAR48's largest, two between, and ZELMAR_B's largest. Under the
+// sanitizers one medium size stands in for them.
+class FastPhasesLarge : public ::testing::TestWithParam<int> {};
+
+TEST_P(FastPhasesLarge, MatchThePlainForm) {
+  const int digit_count = GetParam();
+  if (SanitizedBuild() && digit_count > 10000) GTEST_SKIP() << "too slow under the sanitizers";
+  const int n = digit_count / 4 + 3;
+  ExpectSameSeries(SeededState(static_cast<std::int16_t>(n)),
+                   "DigitCount " + std::to_string(digit_count));
+}
+
+INSTANTIATE_TEST_SUITE_P(DigitCounts, FastPhasesLarge,
+                         ::testing::Values(10000, 65519, 100000, 109118, 131051));
+
+struct SpoiltCase {
+  std::string name;
+  std::function<void(SeriesState&)> spoil;
+};
+
+// Runs the dispatcher and the plain form on copies of `start`: the same report, or the same state.
+void ExpectSameOutcome(const SeriesState& start, const Phase& dispatched, const Phase& plain,
+                       const std::string& label) {
+  SeriesState plain_state = CopyOf(start);
+  CountingHooks plain_hooks;
+  const std::string plain_report = FatalMessageOf([&] { plain(plain_state, plain_hooks); });
+  SeriesState dispatched_state = CopyOf(start);
+  CountingHooks dispatched_hooks;
+  const std::string dispatched_report =
+      FatalMessageOf([&] { dispatched(dispatched_state, dispatched_hooks); });
+  EXPECT_EQ(dispatched_report, plain_report) << label;
+  if (plain_report.empty()) ExpectSameState(dispatched_state, plain_state, label);
+}
+
+// States that no run reaches, where a guard of the plain form fires or where the fast form's
+// shortcuts would not hold: the dispatcher must leave them to the plain form.
+TEST(FastPhases, StatesOutsideTheirRangesAreLeftToThePlainForm) {
+  constexpr std::int16_t kElementCount = 40;
+  SeriesState phase1_start = SeededState(kElementCount);
+  CountingHooks hooks;
+  for (int calls = 0; calls < 8; ++calls) {
+    ArcTan5Pass(phase1_start, phase1_start.Divisor, hooks);
+    phase1_start.Divisor += 2;
+  }
+  const std::vector<SpoiltCase> phase1_cases = {
+      {"a SumArray element near the bottom of 32 bits",
+       [](SeriesState& s) { s.SumArray[20] = INT32_MIN + 5000; }},
+      {"TailIndex beyond the scratch element", [](SeriesState& s) { s.TailIndex = 42; }},
+      {"LeadIndex on element 0", [](SeriesState& s) { s.LeadIndex = 0; }},
+      {"a non-zero element after TailIndex",
+       [](SeriesState& s) { s.TermArray[s.TailIndex + 2] = 7; }},
+      {"the last live element zero", [](SeriesState& s) { s.TermArray[s.TailIndex] = 0; }},
+      {"the first live element zero", [](SeriesState& s) { s.TermArray[s.LeadIndex] = 0; }},
+      {"a term element above 9999", [](SeriesState& s) { s.TermArray[s.LeadIndex + 1] = 12000; }},
+      {"Divisor 1", [](SeriesState& s) { s.Divisor = 1; }},
+      {"ElementCount short of the arrays", [](SeriesState& s) { s.ElementCount = 30; }},
+  };
+  for (const SpoiltCase& c : phase1_cases) {
+    SeriesState state = CopyOf(phase1_start);
+    c.spoil(state);
+    EXPECT_FALSE(Phase1FastFormApplies(state)) << c.name;
+    ExpectSameOutcome(state, RunPhase1, RunPhase1Plain, "phase 1: " + c.name);
+  }
+
+  SeriesState phase3_start = CopyOf(phase1_start);
+  RunPhase1Plain(phase3_start, hooks);
+  RunPhase2(phase3_start, hooks);
+  const std::vector<SpoiltCase> phase3_cases = {
+      {"a SumArray element near the top of 32 bits",
+       [](SeriesState& s) { s.SumArray[30] = INT32_MAX - 3000; }},
+      {"a second divisor beyond 32 bits", [](SeriesState& s) { s.Divisor = INT32_MAX - 1; }},
+      {"Divisor 1", [](SeriesState& s) { s.Divisor = 1; }},
+      {"LeadIndex on element 0", [](SeriesState& s) { s.LeadIndex = 0; }},
+      {"a term element above 9999", [](SeriesState& s) { s.TermArray[10] = 30000; }},
+      {"a negative term element", [](SeriesState& s) { s.TermArray[10] = -3; }},
+      {"ElementCount short of the arrays", [](SeriesState& s) { s.ElementCount = 30; }},
+  };
+  for (const SpoiltCase& c : phase3_cases) {
+    SeriesState state = CopyOf(phase3_start);
+    c.spoil(state);
+    EXPECT_FALSE(Phase3FastFormApplies(state)) << c.name;
+    ExpectSameOutcome(state, RunPhase3, RunPhase3Plain, "phase 3: " + c.name);
+  }
+}
+
+}  // namespace
+}  // namespace zelmar::testing
