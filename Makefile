@@ -1,5 +1,5 @@
 # Thin driver over the CMake presets; every target does its own configure.
-.PHONY: all deps build run test test-release test-asan fuzz bench install package lint docs clean
+.PHONY: all deps build run test test-release test-asan test-asan-clang valgrind fuzz bench install package lint docs clean
 
 PREFIX ?= /usr/local
 FUZZ_SECONDS ?= 20
@@ -13,6 +13,10 @@ build/release/build.ninja: | deps
 	cmake --preset release
 build/asan/build.ninja: | deps
 	cmake --preset asan
+build/asan-clang/build.ninja: | deps
+	cmake --preset asan-clang
+build/valgrind/build.ninja: | deps
+	cmake --preset valgrind
 build/fuzz/build.ninja: | deps
 	cmake --preset fuzz
 
@@ -29,11 +33,20 @@ test-asan: deps build/asan/build.ninja
 	cmake --build --preset asan
 	ctest --preset asan
 
+test-asan-clang: deps build/asan-clang/build.ninja
+	cmake --build --preset asan-clang
+	ctest --preset asan-clang
+
+# The unit tests under valgrind, each failing on any memory error or leak; not part of `make test`.
+valgrind: deps build/valgrind/build.ninja
+	cmake --build --preset valgrind
+	ctest --preset valgrind
+
 fuzz: deps build/fuzz/build.ninja
 	cmake --build --preset fuzz
 	FUZZ_SECONDS=$(FUZZ_SECONDS) ./fuzz/run_all.sh build/fuzz
 
-test: test-release test-asan fuzz
+test: test-release test-asan test-asan-clang fuzz
 
 bench: build
 	./build/release/bench/zelmar_bench
