@@ -14,7 +14,9 @@ struct KeyRequests {
   /// terminal that has hung up).
   int terminate_status = 0;
 
-  bool Any() const { return break_requested || pause || echo_toggles != 0 || terminate_status != 0; }
+  bool Any() const {
+    return break_requested || pause || echo_toggles != 0 || terminate_status != 0;
+  }
 };
 
 /// One key read from the type-ahead buffer, or why none was read.

@@ -1,1 +1,122 @@
-// placeholder
+#include "platform/posix_platform.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "platform/buffered_output.h"
+#include "platform/fd_sink.h"
+#include "platform/glyphs.h"
+#include "platform/output_mode.h"
+#include "platform/posix_clock.h"
+#include "platform/posix_files.h"
+#include "platform/printer_file.h"
+#include "platform/request_flags.h"
+#include "platform/signals.h"
+#include "platform/stream_keyboard.h"
+#include "platform/terminal_guard.h"
+#include "platform/terminal_keyboard.h"
+#include "platform/terminal_renderer.h"
+#include "platform/transcript_renderer.h"
+#include "platform/wake_pipe.h"
+
+namespace zelmar {
+
+namespace {
+
+// A screen that can no longer be written ends the run: a terminal that has hung up as if SIGHUP
+// had come, a pipe whose reader has gone as if SIGPIPE had (which is ignored so that file faults
+// come back as error numbers). Other faults, such as a full disk under a transcript, only lose
+// the transcript.
+void OnScreenWriteFailure(int error) {
+  if (error == EIO) ProcessRequestFlags().Terminate(128 + SIGHUP);
+  if (error == EPIPE) ProcessRequestFlags().Terminate(128 + SIGPIPE);
+}
+
+}  // namespace
+
+struct PosixPlatform::Parts {
+  Parts();
+  std::unique_ptr<ScreenRenderer> MakeRenderer(OutputMode mode, bool utf8);
+  std::unique_ptr<PosixKeyboard> MakeKeyboard(bool input_is_terminal);
+  void TakeBackTerminal();
+
+  TerminalGuard guard;
+  FdSink stdout_sink{STDOUT_FILENO};
+  BufferedOutput output{stdout_sink, OnScreenWriteFailure};
+  std::unique_ptr<ScreenRenderer> display;
+  std::unique_ptr<PosixKeyboard> keyboard;
+  PosixClock clock;
+  PosixFileSystem files;
+  PrinterFile printer;
+  std::unique_ptr<Platform> platform;
+  bool screen_drawn = false;
+  bool finished = false;
+};
+
+PosixPlatform::Parts::Parts() {
+  const bool utf8 = LocaleCharsetIsUtf8();
+  ProcessWakePipe().Open();
+  InstallSignalHandlers();
+  const bool input_is_terminal = isatty(STDIN_FILENO) == 1;
+  const bool output_is_terminal = isatty(STDOUT_FILENO) == 1;
+  keyboard = MakeKeyboard(input_is_terminal);
+  display = MakeRenderer(ChooseOutputMode(output_is_terminal, std::getenv("TERM")), utf8);
+  platform = std::make_unique<Platform>(
+      Platform{*display, *keyboard, clock, files, printer, input_is_terminal, output_is_terminal});
+}
+
+std::unique_ptr<ScreenRenderer> PosixPlatform::Parts::MakeRenderer(OutputMode mode, bool utf8) {
+  if (mode != OutputMode::kTerminal) {
+    return std::make_unique<TranscriptRenderer>(
+        output, TranscriptRenderer::Options{utf8, mode == OutputMode::kDumbTerminal,
+                                            MonotonicMilliseconds});
+  }
+  auto renderer = std::make_unique<TerminalRenderer>(
+      output, TerminalRenderer::Options{utf8, MonotonicMilliseconds, &guard.last_row()});
+  guard.NoteScreen(STDOUT_FILENO);
+  screen_drawn = true;
+  renderer->Begin();
+  return renderer;
+}
+
+std::unique_ptr<PosixKeyboard> PosixPlatform::Parts::MakeKeyboard(bool input_is_terminal) {
+  auto on_resume = [this] { TakeBackTerminal(); };
+  if (input_is_terminal && guard.EnterKeyMode(STDIN_FILENO)) {
+    auto reader = std::make_unique<TerminalKeyboard>(STDIN_FILENO, ProcessRequestFlags(),
+                                                     ProcessWakePipe(), on_resume);
+    reader->Start();
+    return reader;
+  }
+  return std::make_unique<StreamKeyboard>(STDIN_FILENO, ProcessRequestFlags(), ProcessWakePipe(),
+                                          on_resume);
+}
+
+void PosixPlatform::Parts::TakeBackTerminal() {
+  if (finished) return;
+  guard.ReenterKeyMode();
+  if (screen_drawn) guard.NoteScreen(STDOUT_FILENO);
+  display->Redraw();
+}
+
+PosixPlatform::PosixPlatform() : parts_(std::make_unique<Parts>()) {}
+
+PosixPlatform::~PosixPlatform() { Finish(0); }
+
+Platform& PosixPlatform::platform() { return *parts_->platform; }
+
+int PosixPlatform::Finish(int status) {
+  Parts& parts = *parts_;
+  if (parts.finished) return status;
+  parts.display->Finish();
+  parts.guard.ForgetScreen();
+  // The reader stops before the modes go back, so that it takes none of the shell's input.
+  parts.keyboard->Stop();
+  parts.guard.RestoreModes();
+  parts.finished = true;
+  return status;
+}
+
+}  // namespace zelmar

@@ -1,0 +1,42 @@
+#include "platform/cell_grid.h"
+
+namespace zelmar {
+
+bool CellGrid::Set(int row, int column, Cell cell) {
+  Cell& target = cells_[row - 1][column - 1];
+  if (target == cell) return false;
+  filled_[row - 1] += (cell.ch != ' ') - (target.ch != ' ');
+  target = cell;
+  return true;
+}
+
+void CellGrid::Fill(Colour colour) {
+  for (auto& line : cells_) line.fill(Cell{' ', colour});
+  filled_.fill(0);
+}
+
+void CellGrid::ScrollUp(Colour colour) {
+  for (int r = 0; r + 1 < kScrollRows; ++r) {
+    cells_[r] = cells_[r + 1];
+    filled_[r] = filled_[r + 1];
+  }
+  cells_[kScrollRows - 1].fill(Cell{' ', colour});
+  filled_[kScrollRows - 1] = 0;
+}
+
+int CellGrid::LastNonBlankRow() const {
+  for (int row = kRows; row >= 1; --row) {
+    if (filled_[row - 1] != 0) return row;
+  }
+  return 0;
+}
+
+std::string CellGrid::RowText(int row) const {
+  std::string text;
+  if (RowIsBlank(row)) return text;
+  for (const Cell& cell : cells_[row - 1]) text.push_back(static_cast<char>(cell.ch));
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+}  // namespace zelmar

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "platform/display.h"
+
+namespace zelmar {
+
+/// A renderer's own copy of the 25x80 cells, so that it can draw the screen again and knows the
+/// lowest row that holds anything. Rows and columns count from 1.
+class CellGrid {
+ public:
+  static constexpr int kRows = 25;
+  static constexpr int kColumns = 80;
+  /// Rows 1 to kScrollRows scroll; row 25 never does.
+  static constexpr int kScrollRows = 24;
+
+  struct Cell {
+    unsigned char ch = ' ';
+    Colour colour = 7;
+    bool operator==(const Cell&) const = default;
+  };
+
+  CellGrid() { Fill(7); }
+
+  const Cell& at(int row, int column) const { return cells_[row - 1][column - 1]; }
+  /// Sets one cell; true when it changed.
+  bool Set(int row, int column, Cell cell);
+  /// Every cell blank in `colour`.
+  void Fill(Colour colour);
+  /// Rows 1 to 24 up by one; row 24 blank in `colour`.
+  void ScrollUp(Colour colour);
+  bool RowIsBlank(int row) const { return filled_[row - 1] == 0; }
+  /// The lowest row with a non-blank character, 0 when there is none.
+  int LastNonBlankRow() const;
+  /// The row's characters up to and including its last non-blank one.
+  std::string RowText(int row) const;
+
+ private:
+  std::array<std::array<Cell, kColumns>, kRows> cells_{};
+  /// Non-blank cells per row.
+  std::array<int, kRows> filled_{};
+};
+
+}  // namespace zelmar
