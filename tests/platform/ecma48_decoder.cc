@@ -1,0 +1,210 @@
+#include "tests/platform/ecma48_decoder.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace zelmar::testing {
+
+namespace {
+
+// The terminal's colour order back to the text cell's (the mapping swaps red and blue).
+constexpr int kCellColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+std::vector<int> Numbers(std::string_view parameters) {
+  std::vector<int> numbers;
+  std::string current;
+  for (char c : parameters) {
+    if (c == ';') {
+      numbers.push_back(current.empty() ? 0 : std::atoi(current.c_str()));
+      current.clear();
+    } else {
+      current.push_back(c);
+    }
+  }
+  numbers.push_back(current.empty() ? 0 : std::atoi(current.c_str()));
+  return numbers;
+}
+
+std::size_t Utf8Length(unsigned char lead) {
+  if (lead < 0x80) return 1;
+  if ((lead & 0xE0) == 0xC0) return 2;
+  if ((lead & 0xF0) == 0xE0) return 3;
+  return 4;
+}
+
+}  // namespace
+
+void Ecma48Decoder::Feed(std::string_view bytes) {
+  std::string input = pending_ + std::string(bytes);
+  pending_.clear();
+  std::size_t i = 0;
+  while (i < input.size()) {
+    const auto byte = static_cast<unsigned char>(input[i]);
+    if (byte == 0x1B) {
+      if (i + 1 >= input.size()) {
+        pending_ = input.substr(i);
+        return;
+      }
+      if (input[i + 1] != '[') {
+        unknown.push_back(input.substr(i, 2));
+        i += 2;
+        continue;
+      }
+      std::size_t end = i + 2;
+      while (end < input.size() && (input[end] < 0x40 || input[end] > 0x7E)) ++end;
+      if (end >= input.size()) {
+        pending_ = input.substr(i);
+        return;
+      }
+      Sequence(std::string_view(input).substr(i + 2, end - i - 2), input[end]);
+      i = end + 1;
+    } else if (byte < 0x20 || byte == 0x7F) {
+      Control(static_cast<char>(byte));
+      ++i;
+    } else {
+      const std::size_t length = Utf8Length(byte);
+      if (i + length > input.size()) {
+        pending_ = input.substr(i);
+        return;
+      }
+      Print(input.substr(i, length));
+      i += length;
+    }
+  }
+}
+
+void Ecma48Decoder::FillWith(std::string_view glyph) {
+  for (auto& row : cells_) row.fill(Cell{std::string(glyph), -1});
+}
+
+std::string Ecma48Decoder::RowText(int row) const {
+  std::string text;
+  std::size_t kept = 0;
+  for (const Cell& c : cells_[row - 1]) {
+    text += c.glyph;
+    if (c.glyph != " ") kept = text.size();
+  }
+  return text.substr(0, kept);
+}
+
+void Ecma48Decoder::Control(char byte) {
+  switch (byte) {
+    case '\n':
+      LineFeed();
+      break;
+    case '\r':
+      cursor_column = 1;
+      wrap_pending_ = false;
+      break;
+    case '\b':
+      if (cursor_column > 1) --cursor_column;
+      wrap_pending_ = false;
+      break;
+    default:
+      unknown.push_back(std::string(1, byte));
+  }
+}
+
+void Ecma48Decoder::Sequence(std::string_view parameters, char final_byte) {
+  const std::string whole = "CSI " + std::string(parameters) + final_byte;
+  if (!parameters.empty() && parameters.front() == '?') {
+    const int mode = std::atoi(std::string(parameters.substr(1)).c_str());
+    const bool set = final_byte == 'h';
+    if (final_byte != 'h' && final_byte != 'l') {
+      unknown.push_back(whole);
+    } else if (mode == 7) {
+      auto_wrap = set;
+    } else if (mode == 25) {
+      cursor_visible = set;
+    } else {
+      unknown.push_back(whole);
+    }
+    return;
+  }
+  const std::vector<int> n = Numbers(parameters);
+  switch (final_byte) {
+    case 'H':
+      cursor_row = std::clamp(n[0] == 0 ? 1 : n[0], 1, kRows);
+      cursor_column = std::clamp(n.size() > 1 && n[1] != 0 ? n[1] : 1, 1, kColumns);
+      wrap_pending_ = false;
+      break;
+    case 'J':
+      if (n[0] != 2) {
+        unknown.push_back(whole);
+        break;
+      }
+      for (int row = 1; row <= kRows; ++row) BlankRow(row);
+      break;
+    case 'm':
+      Graphic(parameters);
+      break;
+    case 'r':
+      top_margin = n[0] == 0 ? 1 : n[0];
+      bottom_margin = n.size() > 1 && n[1] != 0 ? n[1] : kRows;
+      cursor_row = 1;
+      cursor_column = 1;
+      wrap_pending_ = false;
+      break;
+    default:
+      unknown.push_back(whole);
+  }
+}
+
+void Ecma48Decoder::Graphic(std::string_view parameters) {
+  int foreground = colour < 0 ? 7 : colour & 0x0F;
+  int background = colour < 0 ? 0 : (colour >> 4) & 0x07;
+  bool set = colour >= 0;
+  for (int p : Numbers(parameters)) {
+    if (p == 0) {
+      foreground = 7;
+      background = 0;
+      set = false;
+      continue;
+    }
+    set = true;
+    if (p == 1) {
+      foreground |= 0x08;
+    } else if (p == 22) {
+      foreground &= 0x07;
+    } else if (p >= 30 && p <= 37) {
+      foreground = (foreground & 0x08) | kCellColour[p - 30];
+    } else if (p >= 40 && p <= 47) {
+      background = kCellColour[p - 40];
+    } else {
+      unknown.push_back("SGR " + std::to_string(p));
+    }
+  }
+  colour = set ? (background << 4) | foreground : -1;
+}
+
+void Ecma48Decoder::Print(const std::string& glyph) {
+  if (wrap_pending_) {
+    cursor_column = 1;
+    LineFeed();
+  }
+  wrap_pending_ = false;
+  cells_[cursor_row - 1][cursor_column - 1] = Cell{glyph, colour};
+  if (cursor_column < kColumns) {
+    ++cursor_column;
+  } else if (auto_wrap) {
+    wrap_pending_ = true;
+  }
+}
+
+void Ecma48Decoder::LineFeed() {
+  wrap_pending_ = false;
+  if (cursor_row != bottom_margin) {
+    if (cursor_row < kRows) ++cursor_row;
+    return;
+  }
+  ++scrolls;
+  for (int row = top_margin; row < bottom_margin; ++row) cells_[row - 1] = cells_[row];
+  BlankRow(bottom_margin);
+}
+
+void Ecma48Decoder::BlankRow(int row) {
+  // Erased cells take the background in force, which is all a blank shows.
+  cells_[row - 1].fill(Cell{" ", colour < 0 ? -1 : colour & 0x70});
+}
+
+}  // namespace zelmar::testing

@@ -1,0 +1,69 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/glyphs.h"
+#include "platform/output_mode.h"
+#include "platform/posix_clock.h"
+#include "platform/terminal_sequences.h"
+#include "tests/platform/ecma48_decoder.h"
+
+namespace zelmar {
+namespace {
+
+TEST(OutputModeTest, TerminalTranscriptOrDumbTerminal) {
+  struct Case {
+    bool terminal;
+    const char* term;
+    OutputMode mode;
+  } cases[] = {
+      {true, "xterm-256color", OutputMode::kTerminal}, {true, "screen", OutputMode::kTerminal},
+      {true, "dumb", OutputMode::kDumbTerminal},       {true, "", OutputMode::kDumbTerminal},
+      {true, nullptr, OutputMode::kDumbTerminal},      {false, "xterm", OutputMode::kTranscript},
+      {false, nullptr, OutputMode::kTranscript},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ChooseOutputMode(c.terminal, c.term), c.mode)
+        << (c.terminal ? "terminal" : "file") << " TERM=" << (c.term ? c.term : "(unset)");
+  }
+}
+
+TEST(GlyphsTest, CodeTwoDependsOnTheCharacterSet) {
+  struct Case {
+    const char* codeset;
+    bool utf8;
+  } cases[] = {{"UTF-8", true}, {"utf8", true}, {"ANSI_X3.4-1968", false}, {"ISO-8859-1", false}};
+  for (const Case& c : cases) EXPECT_EQ(CodesetIsUtf8(c.codeset), c.utf8) << c.codeset;
+  EXPECT_EQ(GlyphFor(2, true), "\u263B");
+  EXPECT_EQ(GlyphFor(2, false), "*");
+  EXPECT_EQ(GlyphFor('7', false), "7");
+}
+
+TEST(PosixClockTest, HundredthsAreTruncatedNanoseconds) {
+  struct Case {
+    long nanoseconds;
+    int hundredths;
+  } cases[] = {{0, 0}, {9'999'999, 0}, {10'000'000, 1}, {555'000'000, 55}, {999'999'999, 99}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(TimeOfDayFrom(12, 0, 0, c.nanoseconds).hundredths, c.hundredths) << c.nanoseconds;
+  }
+  const TimeOfDay leap = TimeOfDayFrom(23, 59, 60, 0);
+  EXPECT_EQ(leap.seconds, 59) << "a leap second stays within the minute";
+}
+
+TEST(LeaveSequenceTest, SignalPathGivesTheTerminalBack) {
+  char bytes[kLeaveSequenceCapacity];
+  testing::Ecma48Decoder terminal;
+  terminal.Feed("\x1b[1;24r\x1b[?7l\x1b[0;1;37;40m");
+  terminal.Feed(std::string(bytes, WriteLeaveSequence(12, bytes)));
+  EXPECT_EQ(terminal.cursor_row, 13);
+  EXPECT_EQ(terminal.cursor_column, 1);
+  EXPECT_EQ(terminal.bottom_margin, testing::Ecma48Decoder::kRows);
+  EXPECT_TRUE(terminal.auto_wrap);
+  EXPECT_TRUE(terminal.cursor_visible);
+  EXPECT_EQ(terminal.colour, -1);
+  EXPECT_TRUE(terminal.unknown.empty());
+}
+
+}  // namespace
+}  // namespace zelmar

@@ -1,0 +1,244 @@
+#include "platform/terminal_renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <memory>
+#include <string>
+
+#include "console/screen.h"
+#include "tests/platform/ecma48_decoder.h"
+#include "tests/platform/renderer_fixture.h"
+#include "tests/support/fake_platform.h"
+
+namespace zelmar::testing {
+namespace {
+
+class TerminalRendererTest : public ::testing::Test {
+ protected:
+  void SetUp() override { renderer.Begin(); }
+
+  /// Flushes and replays everything written so far on `terminal`.
+  void Replay() {
+    screen.display().Flush();
+    terminal.Feed(output.sink.All());
+  }
+
+  static std::string GlyphOf(unsigned char ch) { return ch == 2 ? "\u263B" : std::string(1, ch); }
+
+  /// Every cell as the screen model holds it: the character, and the colour of a character or
+  /// the background of a blank; the cursor where the model shows it.
+  void ExpectTerminalShowsScreen() {
+    for (int row = 1; row <= Screen::kRows; ++row) {
+      for (int column = 1; column <= Screen::kColumns; ++column) {
+        const Screen::Cell& want = screen.cell(row, column);
+        const Ecma48Decoder::Cell& got = terminal.cell(row, column);
+        ASSERT_EQ(got.glyph, GlyphOf(want.ch)) << "row " << row << " column " << column;
+        const int got_colour = got.colour < 0 ? 7 : got.colour;
+        if (want.ch == ' ') {
+          EXPECT_EQ(got_colour & 0x70, want.colour & 0x70) << "row " << row << " col " << column;
+        } else {
+          EXPECT_EQ(got_colour, want.colour) << "row " << row << " column " << column;
+        }
+      }
+    }
+    EXPECT_EQ(terminal.cursor_row, screen.row());
+    EXPECT_EQ(terminal.cursor_column, std::min(screen.column(), Screen::kColumns));
+    EXPECT_TRUE(terminal.unknown.empty()) << terminal.unknown.front();
+  }
+
+  void SpinnerStep(unsigned char glyph) {
+    screen.Locate(2, 1);
+    screen.Put(glyph);
+    screen.EndLine();
+  }
+
+  RendererOutput output;
+  std::atomic<int> last_row{-1};
+  TerminalRenderer renderer{output.out, {true, output.Clock(), &last_row}};
+  FakePrinter printer;
+  Screen screen{renderer, printer};
+  Ecma48Decoder terminal;
+};
+
+TEST_F(TerminalRendererTest, TerminalShowsTheScreenModelThroughScrollingAndWrapping) {
+  screen.Clear();
+  screen.WriteText("How many digits? 52");
+  screen.EndLine();
+  screen.SetColour(Screen::kBrightWhite);
+  screen.Locate(2, 1);
+  screen.Put(2);
+  screen.EndLine();
+  screen.SetColour(Screen::kWhite);
+  screen.Locate(25, 1);
+  screen.WriteText("row 25 stays where it is");
+  screen.Locate(3, 1);
+  for (int line = 1; line <= 30; ++line) {
+    screen.WriteText("line " + std::to_string(line));
+    screen.EndLine();
+  }
+  screen.Locate(23, 75);
+  screen.WriteText("wraps at column 80");
+  Replay();
+
+  ExpectTerminalShowsScreen();
+  EXPECT_GT(terminal.scrolls, 0);
+  EXPECT_EQ(terminal.RowText(25), "row 25 stays where it is");
+  EXPECT_EQ(terminal.top_margin, 1);
+  EXPECT_EQ(terminal.bottom_margin, 24);
+  EXPECT_FALSE(terminal.auto_wrap);
+}
+
+TEST_F(TerminalRendererTest, ColumnEightyThenLineEndLeavesNoEmptyRow) {
+  screen.Clear();
+  screen.WriteText(std::string(80, '7'));
+  screen.EndLine();
+  screen.WriteText("next");
+  Replay();
+  ExpectTerminalShowsScreen();
+  EXPECT_EQ(terminal.RowText(2), "next");
+}
+
+TEST_F(TerminalRendererTest, ScrollIsOneLineFeedNotARepaint) {
+  screen.Clear();
+  for (int line = 1; line <= 24; ++line) {
+    screen.WriteText("line " + std::to_string(line));
+    if (line < 24) screen.EndLine();
+  }
+  screen.display().Flush();
+  const std::size_t writes_before = output.sink.writes.size();
+
+  screen.EndLine();
+  screen.display().Flush();
+
+  ASSERT_EQ(output.sink.writes.size(), writes_before + 1);
+  const std::string& scroll = output.sink.writes.back();
+  EXPECT_EQ(std::count(scroll.begin(), scroll.end(), '\n'), 1) << scroll;
+  EXPECT_LT(scroll.size(), 24u) << "a scroll repaints nothing";
+  Replay();
+  ExpectTerminalShowsScreen();
+  EXPECT_EQ(terminal.RowText(1), "line 2");
+}
+
+TEST_F(TerminalRendererTest, SpinnerIsWrittenWhenDueNotPerGlyph) {
+  screen.Clear();
+  screen.WriteText("How many digits? 100000");
+  screen.EndLine();
+  screen.display().Flush();
+  const std::size_t writes_before = output.sink.writes.size();
+  const unsigned char glyphs[] = {'|', '/', '-', '\\'};
+
+  for (int step = 0; step < 1000; ++step) SpinnerStep(glyphs[step % 4]);
+  EXPECT_EQ(output.sink.writes.size(), writes_before) << "nothing written within 20 ms";
+
+  output.now += 20;
+  SpinnerStep('|');
+  ASSERT_EQ(output.sink.writes.size(), writes_before + 1) << "written once 20 ms are up";
+  EXPECT_LT(output.sink.writes.back().size(), 32u) << "only the latest glyph is written";
+  screen.display().BeforeKeyWait();
+  terminal.Feed(output.sink.All());
+  EXPECT_EQ(terminal.RowText(2), "|");
+}
+
+TEST_F(TerminalRendererTest, KeyWaitShowsEverythingAtOnce) {
+  screen.Clear();
+  screen.WriteText("How many digits? ");
+  screen.display().BeforeKeyWait();
+  terminal.Feed(output.sink.All());
+  EXPECT_EQ(terminal.RowText(1), "How many digits?");
+  EXPECT_EQ(terminal.cursor_column, 18);
+}
+
+TEST_F(TerminalRendererTest, DoneMarkIsAStarWithoutUtf8) {
+  RendererOutput plain;
+  TerminalRenderer ascii(plain.out, {false, plain.Clock(), nullptr});
+  Screen ascii_screen(ascii, printer);
+  ascii_screen.Clear();
+  ascii_screen.SetColour(Screen::kBrightWhite);
+  ascii_screen.Put(2);
+  ascii.Flush();
+  Ecma48Decoder decoded;
+  decoded.Feed(plain.sink.All());
+  EXPECT_EQ(decoded.cell(1, 1).glyph, "*");
+  EXPECT_EQ(decoded.cell(1, 1).colour, 15);
+}
+
+TEST_F(TerminalRendererTest, RedrawRestoresTheScreenOverAnythingElse) {
+  screen.Clear();
+  screen.WriteText("How many digits? 52");
+  screen.EndLine();
+  screen.SetColour(Screen::kBrightWhite);
+  screen.Put(2);
+  screen.SetColour(Screen::kWhite);
+  screen.WriteText(" after the mark");
+  screen.display().Flush();
+  const std::size_t before = output.sink.All().size();
+
+  renderer.Redraw();
+
+  terminal.FillWith("x");  // what the shell left there while the program was stopped
+  terminal.Feed("\x1b[r\x1b[?7h\x1b[5;7H");
+  terminal.Feed(output.sink.All().substr(before));
+  ExpectTerminalShowsScreen();
+  EXPECT_EQ(terminal.bottom_margin, 24);
+  EXPECT_FALSE(terminal.auto_wrap);
+}
+
+TEST_F(TerminalRendererTest, FinishGivesTheTerminalBackBelowTheLastRowWritten) {
+  struct Case {
+    int last_row;
+    int cursor_row;
+  } cases[] = {{0, 1}, {1, 2}, {10, 11}, {24, 25}, {25, 25}};
+  for (const Case& c : cases) {
+    RendererOutput out;
+    std::atomic<int> noted{-1};
+    TerminalRenderer tty(out.out, {true, out.Clock(), &noted});
+    Screen model(tty, printer);
+    tty.Begin();
+    model.Clear();
+    if (c.last_row > 0) {
+      model.Locate(c.last_row, 1);
+      model.WriteText("last");
+    }
+    model.Locate(3, 1);
+    tty.Finish();
+
+    Ecma48Decoder decoded;
+    decoded.Feed(out.sink.All());
+    EXPECT_EQ(noted.load(), c.last_row) << "last row " << c.last_row;
+    EXPECT_EQ(decoded.cursor_row, c.cursor_row) << "last row " << c.last_row;
+    EXPECT_EQ(decoded.cursor_column, 1) << "last row " << c.last_row;
+    EXPECT_EQ(decoded.top_margin, 1) << "last row " << c.last_row;
+    EXPECT_EQ(decoded.bottom_margin, Ecma48Decoder::kRows) << "last row " << c.last_row;
+    EXPECT_TRUE(decoded.auto_wrap) << "last row " << c.last_row;
+    EXPECT_TRUE(decoded.cursor_visible) << "last row " << c.last_row;
+    EXPECT_EQ(decoded.colour, -1) << "last row " << c.last_row;
+    if (c.last_row == 25) {
+      EXPECT_EQ(decoded.RowText(24), "last") << "the whole screen scrolled up one row";
+    }
+  }
+}
+
+TEST_F(TerminalRendererTest, HungUpTerminalIsReportedOnceAndNothingMoreIsWritten) {
+  screen.Clear();
+  screen.display().Flush();
+  output.sink.fail_with = EIO;
+
+  screen.WriteText("How many digits? ");
+  screen.display().Flush();
+  const int attempts = output.sink.attempts;
+  for (int step = 0; step < 100; ++step) {
+    SpinnerStep('|');
+    output.now += 25;
+  }
+  screen.display().BeforeKeyWait();
+  renderer.Finish();
+
+  EXPECT_EQ(output.failures, std::vector<int>{EIO});
+  EXPECT_EQ(output.sink.attempts, attempts);
+}
+
+}  // namespace
+}  // namespace zelmar::testing
