@@ -1,0 +1,133 @@
+#include "tests/faults/child_process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+
+namespace zelmar::testing {
+
+namespace {
+
+void CloseIfOpen(int& fd) {
+  if (fd >= 0) close(fd);
+  fd = -1;
+}
+
+[[noreturn]] void BecomeChild(const ChildSpec& spec, int input_read, int output_write,
+                              int errors_write) {
+  dup2(input_read, STDIN_FILENO);
+  if (spec.output == ChildSpec::Output::kDevFull) {
+    const int full = open("/dev/full", O_WRONLY);
+    dup2(full, STDOUT_FILENO);
+  } else {
+    dup2(output_write, STDOUT_FILENO);
+  }
+  dup2(errors_write, STDERR_FILENO);
+  for (int fd = 3; fd < 1024; ++fd) close(fd);
+  signal(SIGPIPE, SIG_DFL);
+  if (chdir(spec.directory.c_str()) != 0) _exit(126);
+  for (const std::string& entry : spec.environment) {
+    const auto equals = entry.find('=');
+    if (equals == std::string::npos) {
+      unsetenv(entry.c_str());
+    } else {
+      setenv(entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str(), 1);
+    }
+  }
+  std::vector<char*> argv;
+  for (const std::string& arg : spec.argv) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  execv(argv[0], argv.data());
+  _exit(127);
+}
+
+}  // namespace
+
+std::string ChildOutcome::Describe() const {
+  if (timed_out) return "still running after the timeout";
+  if (exited) return "exit status " + std::to_string(status);
+  return "killed by signal " + std::to_string(signal) + " (" + strsignal(signal) + ")";
+}
+
+ChildOutcome RunChild(const ChildSpec& spec) {
+  // Writing the input to a program that has already ended must not end this process.
+  signal(SIGPIPE, SIG_IGN);
+  int input[2], output[2], errors[2];
+  if (pipe(input) != 0 || pipe(output) != 0 || pipe(errors) != 0) std::abort();
+  const pid_t pid = fork();
+  if (pid == 0) BecomeChild(spec, input[0], output[1], errors[1]);
+  close(input[0]);
+  close(output[1]);
+  close(errors[1]);
+  int to_child = input[1];
+  int from_child = output[0];
+  int errors_from_child = errors[0];
+  if (spec.output != ChildSpec::Output::kCaptured) CloseIfOpen(from_child);
+  fcntl(to_child, F_SETFL, O_NONBLOCK);
+
+  ChildOutcome outcome;
+  std::size_t written = 0;
+  if (spec.input.empty()) CloseIfOpen(to_child);
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(spec.timeout_ms);
+  while (from_child >= 0 || errors_from_child >= 0) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      outcome.timed_out = true;
+      kill(pid, SIGKILL);
+      break;
+    }
+    pollfd fds[3] = {
+        {from_child, POLLIN, 0}, {errors_from_child, POLLIN, 0}, {to_child, POLLOUT, 0}};
+    if (poll(fds, 3, static_cast<int>(left.count())) < 0 && errno != EINTR) break;
+    char buffer[65536];
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+      if (n <= 0) {
+        CloseIfOpen(i == 0 ? from_child : errors_from_child);
+      } else {
+        (i == 0 ? outcome.output : outcome.errors).append(buffer, static_cast<std::size_t>(n));
+      }
+    }
+    if (to_child >= 0 && fds[2].revents != 0) {
+      const ssize_t n = write(to_child, spec.input.data() + written, spec.input.size() - written);
+      if (n > 0) written += static_cast<std::size_t>(n);
+      if (n < 0 || written == spec.input.size()) CloseIfOpen(to_child);
+    }
+  }
+  CloseIfOpen(to_child);
+  CloseIfOpen(from_child);
+  CloseIfOpen(errors_from_child);
+
+  int status = 0;
+  if (!outcome.timed_out) {
+    // The streams have ended; the process should follow within the rest of the time.
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        outcome.timed_out = true;
+        kill(pid, SIGKILL);
+        break;
+      }
+      usleep(5000);
+    }
+  }
+  if (outcome.timed_out) waitpid(pid, &status, 0);
+  if (!outcome.timed_out && WIFEXITED(status)) {
+    outcome.exited = true;
+    outcome.status = WEXITSTATUS(status);
+  } else if (!outcome.timed_out && WIFSIGNALED(status)) {
+    outcome.signal = WTERMSIG(status);
+  }
+  return outcome;
+}
+
+}  // namespace zelmar::testing

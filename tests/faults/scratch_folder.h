@@ -1,0 +1,31 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace zelmar::testing {
+
+/// A fresh folder under the system's temporary folder, removed with everything in it when the
+/// object goes: drive C: for one run of a program.
+class ScratchFolder {
+ public:
+  ScratchFolder();
+  ~ScratchFolder();
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+  const std::string& path() const { return path_; }
+  /// The contents of a file in the folder, if it exists.
+  std::optional<std::string> Read(const std::string& name) const;
+
+ private:
+  std::string path_;
+};
+
+/// Whether `partial` is what a run that was cut short had written of the result file whose
+/// complete text (from another run of the same request) is `complete`: equal up to the first
+/// timing line, since the elapsed times differ from run to run, and any part of a timing line
+/// after that beginning as one does.
+bool IsResultFilePrefix(const std::string& partial, const std::string& complete);
+
+}  // namespace zelmar::testing

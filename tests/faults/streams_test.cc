@@ -1,0 +1,125 @@
+// The real program with standard streams that are not a terminal, or that fail: a pipe whose
+// reader has gone, a device that is always full, a plain pipe. It must never die of SIGPIPE,
+// never spin, and never write an escape byte where no terminal reads.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/faults/child_process.h"
+#include "tests/faults/scratch_folder.h"
+
+namespace zelmar {
+namespace {
+
+using testing::ChildOutcome;
+using testing::ChildSpec;
+using testing::IsResultFilePrefix;
+using testing::ScratchFolder;
+
+struct Program {
+  const char* name;
+  const char* path;
+  const char* largest;  ///< the largest request whose digit block the program writes whole
+};
+const Program kPrograms[] = {{"zelmar_b", ZELMAR_B_PATH, "131051"},
+                             {"zelmar48", ZELMAR48_PATH, "32807"},
+                             {"zelmar48_186", ZELMAR48_186_PATH, "32807"}};
+
+ChildOutcome Start(const char* path, const std::string& reply, ChildSpec::Output output,
+                   const ScratchFolder& drive, std::vector<std::string> environment = {}) {
+  ChildSpec spec;
+  spec.argv = {path};
+  spec.input = reply + "\n";
+  spec.output = output;
+  spec.directory = drive.path();
+  spec.environment = std::move(environment);
+  return RunChild(spec);
+}
+
+/// The complete result file of a run with its output captured.
+std::string CompleteFile(const char* path, const std::string& reply) {
+  ScratchFolder drive;
+  const ChildOutcome outcome = Start(path, reply, ChildSpec::Output::kCaptured, drive);
+  EXPECT_TRUE(outcome.exited && outcome.status == 0) << reply << ": " << outcome.Describe();
+  return drive.Read("pi.txt").value_or("");
+}
+
+/// Whether a result file is whole: the complete text of `complete`'s request, timing lines and all.
+bool IsWholeResultFile(const std::string& file, const std::string& complete) {
+  return IsResultFilePrefix(file, complete) && file.ends_with(" days\r\n");
+}
+
+TEST(Streams, OutputIntoAPipeWithoutAReaderEndsTheRunWithoutDyingOfSigpipe) {
+  // 52 places: the transcript is written only as the program ends, and that write is what finds
+  // the reader gone. The largest request: rows of the digit block scroll out by the thousand.
+  for (const Program& program : kPrograms) {
+    for (const bool cut_short : {false, true}) {
+      const std::string reply = cut_short ? program.largest : "52";
+      const std::string trial = std::string(program.name) + ", " + reply + " places";
+      const std::string complete = CompleteFile(program.path, reply);
+      ScratchFolder drive;
+      const ChildOutcome outcome =
+          Start(program.path, reply, ChildSpec::Output::kClosedPipe, drive);
+      ASSERT_TRUE(outcome.exited) << trial << ": " << outcome.Describe();
+      EXPECT_EQ(outcome.errors, "") << trial;
+      const auto file = drive.Read("pi.txt");
+      if (cut_short) {
+        // The transcript outgrows the output buffer long before the file is written.
+        EXPECT_EQ(outcome.status, 128 + 13) << trial << ": ends as SIGPIPE would, by exit";
+        if (file) {
+          EXPECT_TRUE(IsResultFilePrefix(*file, complete)) << trial;
+        }
+      } else {
+        EXPECT_TRUE(outcome.status == 0 || outcome.status == 128 + 13)
+            << trial << ": " << outcome.Describe();
+        ASSERT_TRUE(file.has_value()) << trial;
+        EXPECT_TRUE(IsWholeResultFile(*file, complete)) << trial;
+      }
+    }
+  }
+}
+
+TEST(Streams, OutputIntoAFullDeviceLosesOnlyTheTranscript) {
+  for (const Program& program : kPrograms) {
+    for (const std::string reply : {"52", "5000"}) {
+      const std::string trial = std::string(program.name) + ", " + reply + " places";
+      const std::string complete = CompleteFile(program.path, reply);
+      ScratchFolder drive;
+      const ChildOutcome outcome = Start(program.path, reply, ChildSpec::Output::kDevFull, drive);
+      ASSERT_TRUE(outcome.exited) << trial << ": " << outcome.Describe();
+      EXPECT_EQ(outcome.status, 0) << trial;
+      const auto file = drive.Read("pi.txt");
+      ASSERT_TRUE(file.has_value()) << trial;
+      EXPECT_TRUE(IsWholeResultFile(*file, complete)) << trial;
+    }
+  }
+}
+
+TEST(Streams, OutputThatIsNoTerminalHoldsNoEscapeByte) {
+  struct Case {
+    const char* reply;
+    std::vector<std::string> environment;
+  };
+  const Case cases[] = {
+      {"52", {"TERM=xterm-256color"}},
+      {"52", {"TERM"}},
+      {"abc\n-12", {"TERM=xterm"}},  // the retry dialogue, then a fatal-error report
+      {"1000", {"TERM=xterm", "LANG=C.UTF-8", "LC_ALL=C.UTF-8"}},
+  };
+  for (const Program& program : kPrograms) {
+    for (const Case& c : cases) {
+      const std::string trial = std::string(program.name) + ", reply \"" + c.reply + "\"";
+      ScratchFolder drive;
+      const ChildOutcome outcome =
+          Start(program.path, c.reply, ChildSpec::Output::kCaptured, drive, c.environment);
+      ASSERT_TRUE(outcome.exited) << trial << ": " << outcome.Describe();
+      EXPECT_EQ(outcome.output.find('\x1b'), std::string::npos) << trial << ":\n" << outcome.output;
+      EXPECT_EQ(outcome.errors.find('\x1b'), std::string::npos) << trial;
+      EXPECT_NE(outcome.output.find("How many digits? "), std::string::npos) << trial;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zelmar
