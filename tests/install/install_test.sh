@@ -28,9 +28,9 @@ for program in zelmar_b zelmar48 zelmar48_186; do
       shown=$(MANPATH="$prefix/share/man" MANWIDTH=80 man "$program" 2> "$prefix/man.err")
     fi
     [ ! -s "$prefix/man.err" ] || fail "man $how $program:"$'\n'"$(cat "$prefix/man.err")"
-    shown=$(printf '%s\n' "$shown" | sed 's/.\x08//g')
+    shown=$(printf '%s\n' "$shown" | sed 's/.\x08//g' | tr -s ' ')
     for section in "${sections[@]}"; do
-      grep -qx "$section" <<< "$shown" || fail "man $how $program shows no section $section"
+      grep -qx " *$section *" <<< "$shown" || fail "man $how $program shows no section $section"
     done
     grep -q 'zelmar_b, zelmar48, zelmar48_186 - compute pi' <<< "$shown" ||
       fail "man $how $program shows no NAME line"
