@@ -56,7 +56,7 @@ wait_for "end of the run" test -s "$work/status"
 sleep 0.2
 
 tmux -L "$server" capture-pane -p -e -t docs > "$work/screen.txt"
-grep -q 'PI.TXT for full readout' "$work/screen.txt" ||
+sed 's/\x1b\[[0-9;]*m//g' "$work/screen.txt" | grep -q 'PI.TXT for full readout' ||
   { echo "make_docs: the screen has no timing report" >&2; cat "$work/screen.txt" >&2; exit 1; }
 python3 tools/render_screen.py "$work/screen.txt" "$font" > "$work/screen.mvg"
 mkdir -p "$(dirname "$output")"
