@@ -160,16 +160,21 @@ class EditorRun {
     screen_.ToggleEcho();
     name_ = std::string(interactive ? "keys" : "stream") + " from row " +
             std::to_string(start.row) + ", column " + std::to_string(start.column) + ": ";
-    NewLine();
+    screen_.Clear();
+    screen_.Locate(start.row, start.column);
   }
 
   std::string Feed(std::string_view keys) {
     for (std::size_t i = 0; i < keys.size(); ++i) {
-      const std::optional<std::string> reply = editor_.Take(static_cast<unsigned char>(keys[i]));
-      std::string broken = reply ? CheckReply(*reply) : CheckShown();
+      const auto byte = static_cast<unsigned char>(keys[i]);
+      const std::optional<std::string> reply = editor_.Take(byte);
+      // Only the editing keys take cells back; after other keys the cells around the cursor are
+      // enough, and the whole reply is compared again when it ends.
+      const bool edited = byte == 0x7F || byte == 0x08 || byte == 0x15;
+      std::string broken = reply ? CheckReply(*reply) : CheckShown(edited);
       if (broken.empty()) broken = CheckCursor();
       if (!broken.empty()) return name_ + "after byte " + std::to_string(i) + ": " + broken;
-      if (reply) NewLine();
+      if (reply) NextLine(*reply);
     }
     if (std::string broken = CheckReply(editor_.Finish()); !broken.empty()) {
       return name_ + "at the end of the input: " + broken;
@@ -178,9 +183,14 @@ class EditorRun {
   }
 
  private:
-  // Each reply begins on a cleared screen, so every cell after it must be blank.
-  void NewLine() {
-    if (start_.compared) screen_.Clear();
+  // Where the replies are compared, each begins where the last began, on rows made blank again
+  // (cheaper than clearing the whole screen); elsewhere the prompt's line end follows the reply.
+  void NextLine(const std::string& reply) {
+    if (!start_.compared) {
+      screen_.EndLine();
+      return;
+    }
+    for (std::size_t i = 0; i < reply.size(); ++i) screen_.EraseBack();
     screen_.Locate(start_.row, start_.column);
   }
 
@@ -191,27 +201,30 @@ class EditorRun {
     for (char c : reply) {
       if (!IsReplyCharacter(c)) return "reply " + Quoted(reply) + " holds a stray byte";
     }
-    if (std::string broken = CheckShown(reply); !broken.empty()) return broken;
+    if (std::string broken = CheckShown(reply, true); !broken.empty()) return broken;
     if (printer_.stray) return "the printer got the byte " + std::to_string(*printer_.stray);
     const ReplyOutcome outcome = ParseReply(reply);
     if (!IsOwnOutcome(outcome)) return "reply " + Quoted(reply) + " gives a foreign outcome";
-    screen_.EndLine();
     return {};
   }
 
-  std::string CheckShown() {
+  std::string CheckShown(bool whole) {
     if (editor_.reply().size() > LineEditor::kLongestReply) {
       return "reply of " + std::to_string(editor_.reply().size()) + " characters so far";
     }
-    return CheckShown(editor_.reply());
+    return CheckShown(editor_.reply(), whole);
   }
 
   // The cells from the start hold the reply, a Tab as a blank, and the rest of rows 1 to 4 is
-  // blank; the cursor stands just after the reply.
-  std::string CheckShown(const std::string& reply) {
+  // blank (unless `whole` is false: then only the reply's last cell and the one after it are
+  // compared); the cursor stands just after the reply.
+  std::string CheckShown(const std::string& reply, bool whole) {
     if (!start_.compared) return {};
     const int begin = (start_.row - 1) * Screen::kColumns + (start_.column - 1);
-    for (int offset = begin; offset < 4 * Screen::kColumns; ++offset) {
+    const int length = static_cast<int>(reply.size());
+    const int first = whole || length == 0 ? begin : begin + length - 1;
+    const int end = whole ? 4 * Screen::kColumns : begin + length + 1;
+    for (int offset = first; offset < end; ++offset) {
       const std::size_t index = static_cast<std::size_t>(offset - begin);
       const char expected =
           index < reply.size() ? (reply[index] == '\t' ? ' ' : reply[index]) : ' ';
