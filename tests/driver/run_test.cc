@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 
 #include "driver/programs.h"
@@ -45,14 +44,26 @@ struct ProgramRun {
   bool Completed() const { return Find("(Look in C:\\PI.TXT for full readout.)") != 0; }
   /// The message of a fatal-error report on the screen, or "".
   std::string Report() const {
-    static const std::regex report(
-        "^(.*) in module (ZELMAR_B|ZELMAR48) at address [0-9A-F]{4}:[0-9A-F]{4}$");
     for (int r = 1; r <= 25; ++r) {
-      std::smatch m;
-      const std::string row = Row(r);
-      if (std::regex_match(row, m, report)) return m[1];
+      if (const std::string message = ReportMessage(Row(r)); !message.empty()) return message;
     }
     return "";
+  }
+
+  /// The message of a row "<message> in module ZELMAR_B at address XXXX:XXXX" (or ZELMAR48).
+  static std::string ReportMessage(const std::string& row) {
+    const auto in = row.find(" in module ");
+    if (in == std::string::npos || row.size() < 9) return "";
+    const std::string module = row.substr(in + 11, 8);
+    if (module != "ZELMAR_B" && module != "ZELMAR48") return "";
+    if (row.substr(in + 19) != " at address " + row.substr(row.size() - 9)) return "";
+    const std::string address = row.substr(row.size() - 9);
+    for (std::size_t i = 0; i < address.size(); ++i) {
+      const char ch = address[i];
+      const bool hex = (ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'F');
+      if (i == 4 ? ch != ':' : !hex) return "";
+    }
+    return row.substr(0, in);
   }
 
   FakePlatform fakes;
