@@ -1,0 +1,297 @@
+// Runs of the real programs in a real terminal: an interactive shell in tmux, into which the
+// program's command is typed, so the terminal's modes after the run show as well.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "tests/e2e/shell_command.h"
+#include "tests/e2e/tmux_session.h"
+
+namespace zelmar::e2e {
+namespace {
+
+constexpr const char* kDoneMark = "\u263B";
+// Enough digits that the run takes a few seconds, so that keys and signals reach it while it
+// computes.
+constexpr const char* kLongRun = "131051";
+
+class TerminalRunTest : public ::testing::Test {
+ protected:
+  std::string Program() const { return ShellQuote(ZELMAR_B_PATH); }
+
+  /// Starts the program and waits for its prompt, the cursor after "? ".
+  void StartAtPrompt(const std::string& command) {
+    tmux.Run(command);
+    PaneScreen s;
+    ASSERT_TRUE(tmux.WaitFor(
+        [](const PaneScreen& p) {
+          return p.Row(1) == "How many digits?" && p.cursor_row == 1 && p.cursor_column == 18;
+        },
+        &s))
+        << s.Dump();
+  }
+
+  /// Starts a run long enough to be interrupted and waits until its spinner turns.
+  void StartLongRun() {
+    StartAtPrompt(Program());
+    tmux.Type(kLongRun);
+    tmux.Keys({"Enter"});
+    PaneScreen s;
+    ASSERT_TRUE(tmux.WaitFor([](const PaneScreen& p) { return !p.Row(2).empty(); }, &s))
+        << s.Dump();
+  }
+
+  /// Presses a key until the program has ended (keys pressed during the closing prompt's short
+  /// pause are thrown away), then clears the shell's line of any key that came too late.
+  int PressKeyUntilExit(PaneScreen* last) {
+    for (int attempt = 0; attempt < 20; ++attempt) {
+      tmux.Type("x");
+      if (tmux.WaitForText("EXIT", last, std::chrono::milliseconds(500))) break;
+    }
+    const int status = tmux.WaitForExit(last);
+    tmux.Keys({"C-u"});
+    return status;
+  }
+
+  void ExpectTerminalGivenBack() {
+    EXPECT_TRUE(tmux.ModesAsBefore()) << "the terminal's modes after the run";
+    PaneScreen s;
+    EXPECT_TRUE(tmux.ShellEchoesNormally(&s)) << s.Dump();
+  }
+
+  /// Every character of rows 1 to `last_row` is white on black, the done marks bright white.
+  static void ExpectProgramColours(const PaneScreen& s, int last_row) {
+    for (int row = 1; row <= last_row; ++row) {
+      for (int column = 1; column <= TmuxSession::kColumns; ++column) {
+        const PaneCell& cell = s.cell(row, column);
+        if (cell.glyph == " ") continue;
+        const int colour = cell.glyph == kDoneMark ? 15 : 7;
+        EXPECT_EQ(CellColour(cell), colour) << "row " << row << " column " << column;
+      }
+    }
+  }
+
+  TempDir dir;
+  TmuxSession tmux{dir.path()};
+};
+
+TEST_F(TerminalRunTest, PromptEditingRetryDialogueAndTheResult) {
+  StartAtPrompt(Program());
+  PaneScreen s;
+  tmux.Type("12");
+  tmux.Keys({"BSpace"});
+  tmux.Type("3");
+  ASSERT_TRUE(
+      tmux.WaitFor([](const PaneScreen& p) { return p.Row(1) == "How many digits? 13"; }, &s))
+      << "Backspace takes back the 2\n"
+      << s.Dump();
+  tmux.Keys({"C-u"});
+  ASSERT_TRUE(tmux.WaitFor(
+      [](const PaneScreen& p) { return p.Row(1) == "How many digits?" && p.cursor_column == 18; },
+      &s))
+      << "Ctrl+U takes back the whole reply\n"
+      << s.Dump();
+
+  tmux.Type("12abc");
+  tmux.Keys({"Enter"});
+  ASSERT_TRUE(tmux.WaitFor(
+      [](const PaneScreen& p) {
+        return p.Row(1) == "How many digits? 12abc" && p.Row(2).empty() &&
+               p.Row(3) == "Redo from start" && p.Row(4) == "How many digits?" &&
+               p.cursor_row == 4 && p.cursor_column == 18;
+      },
+      &s))
+      << s.Dump();
+
+  tmux.Type("52");
+  tmux.Keys({"Enter"});
+  ASSERT_EQ(tmux.WaitForExit(&s), 0) << s.Dump();
+  EXPECT_EQ(s.Row(2), std::string(kDoneMark) + kDoneMark + kDoneMark + kDoneMark) << s.Dump();
+  EXPECT_EQ(s.Row(3).rfind("pi = 3+.", 0), 0u) << s.Dump();
+  EXPECT_EQ(s.Row(4).rfind(" 141592653589 793238462643 383279502884 197169399375", 0), 0u)
+      << s.Dump();
+  const int last = s.FindRow("(Look in C:\\PI.TXT for full readout.)");
+  ASSERT_NE(last, 0) << s.Dump();
+  EXPECT_EQ(s.FindRow("EXIT"), last + 1) << "the shell goes on below the output\n" << s.Dump();
+  ExpectProgramColours(s, last);
+  EXPECT_EQ(ReadFile(dir / "pi.txt").rfind("pi = 3+.\r\n", 0), 0u);
+  ExpectTerminalGivenBack();
+}
+
+TEST_F(TerminalRunTest, BreakAtThePromptThenAnyKeyEndsTheProgram) {
+  StartAtPrompt(Program());
+  tmux.Type("12");
+  PaneScreen s;
+  ASSERT_TRUE(tmux.WaitForText("How many digits? 12", &s)) << s.Dump();
+  tmux.Keys({"C-c"});
+  ASSERT_TRUE(tmux.WaitFor(
+      [](const PaneScreen& p) {
+        return p.Row(1) == "How many digits? 12*Break*" &&
+               p.Row(2) == "Hit any key to return to system";
+      },
+      &s))
+      << s.Dump();
+  EXPECT_NE(tmux.ProgramPid(), 0) << "the closing prompt waits for a key";
+
+  EXPECT_EQ(PressKeyUntilExit(&s), 0) << s.Dump();
+  EXPECT_EQ(s.FindRow("EXIT"), 3) << s.Dump();
+  ExpectTerminalGivenBack();
+}
+
+TEST_F(TerminalRunTest, BreakWhileComputing) {
+  StartLongRun();
+  tmux.Keys({"C-c"});
+  PaneScreen s;
+  ASSERT_TRUE(tmux.WaitFor(
+      [](const PaneScreen& p) {
+        return p.Row(3) == "*Break*" && p.Row(4) == "Hit any key to return to system";
+      },
+      &s))
+      << "the break stands at the cursor, below the progress row\n"
+      << s.Dump();
+  EXPECT_EQ(PressKeyUntilExit(&s), 0) << s.Dump();
+  ExpectTerminalGivenBack();
+}
+
+TEST_F(TerminalRunTest, PauseHoldsTheRunUntilAKeyWhichIsDropped) {
+  StartLongRun();
+  const int pid = tmux.ProgramPid();
+  tmux.Keys({"C-s"});
+  // Held: the program uses no processor time while it waits for the key that ends the pause.
+  const auto cpu_ticks = [pid] {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string field;
+    long ticks = 0;
+    for (int i = 1; i <= 15 && stat >> field; ++i) {
+      if (i >= 14) ticks += std::atol(field.c_str());
+    }
+    return ticks;
+  };
+  long before = -1;
+  bool held = false;
+  for (int attempt = 0; attempt < 20 && !held; ++attempt) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const long now = cpu_ticks();
+    held = now == before;
+    before = now;
+  }
+  EXPECT_TRUE(held) << "the pause holds the run";
+  EXPECT_NE(tmux.ProgramPid(), 0);
+
+  tmux.Type("q");
+  PaneScreen s;
+  EXPECT_EQ(tmux.WaitForExit(&s), 0) << s.Dump();
+  EXPECT_EQ(s.FindRow("q"), 0) << "the key that ended the pause has no other effect\n" << s.Dump();
+  EXPECT_NE(s.FindRow("Pi to  131051  digits..."), 0) << s.Dump();
+  ExpectTerminalGivenBack();
+}
+
+TEST_F(TerminalRunTest, TerminateSignalEndsTheRunAtOnceWithoutClosingPrompt) {
+  StartLongRun();
+  ASSERT_EQ(kill(tmux.ProgramPid(), SIGTERM), 0);
+  PaneScreen s;
+  EXPECT_EQ(tmux.WaitForExit(&s), 128 + SIGTERM) << s.Dump();
+  EXPECT_EQ(s.FindRow("Hit any key"), 0) << s.Dump();
+  EXPECT_EQ(s.FindRow("EXIT"), 3) << "below the progress row\n" << s.Dump();
+  ExpectTerminalGivenBack();
+}
+
+TEST_F(TerminalRunTest, SuspendGivesTheTerminalBackAndResumeRedrawsTheScreen) {
+  StartLongRun();
+  tmux.Keys({"C-z"});
+  PaneScreen s;
+  ASSERT_TRUE(tmux.WaitForText("Stopped", &s)) << s.Dump();
+  EXPECT_TRUE(tmux.ModesAsBefore()) << "the shell has its terminal while the program is stopped";
+  EXPECT_TRUE(tmux.ShellEchoesNormally(&s)) << s.Dump();
+
+  // The shell reports the stopped job at once; fg reports the status of its end.
+  tmux.Run("fg");
+  ASSERT_TRUE(tmux.WaitFor(
+      [](const PaneScreen& p) {
+        return p.Row(1) == std::string("How many digits? ") + kLongRun && !p.Row(2).empty() &&
+               p.FindRow("Stopped") == 0 && p.FindRow("echoed") == 0;
+      },
+      &s))
+      << "the screen as the program left it\n"
+      << s.Dump();
+  EXPECT_EQ(tmux.WaitForExit(&s), 0) << s.Dump();
+  EXPECT_NE(s.FindRow("Pi to  131051  digits..."), 0) << s.Dump();
+  ExpectTerminalGivenBack();
+}
+
+TEST_F(TerminalRunTest, CrashGivesTheTerminalBack) {
+  StartAtPrompt(Program());
+  ASSERT_EQ(kill(tmux.ProgramPid(), SIGSEGV), 0);
+  PaneScreen s;
+  EXPECT_EQ(tmux.WaitForExit(&s), 128 + SIGSEGV) << s.Dump();
+  ExpectTerminalGivenBack();
+}
+
+TEST_F(TerminalRunTest, EndOfInputAtThePromptDoesNotWaitForAKey) {
+  tmux.Run(Program() + " < /dev/null");
+  PaneScreen s;
+  EXPECT_EQ(tmux.WaitForExit(&s), 0) << s.Dump();
+  EXPECT_EQ(s.Row(1), "How many digits?") << s.Dump();
+  EXPECT_EQ(s.Row(2).rfind("Input past end of file in module ZELMAR_B at address ", 0), 0u)
+      << s.Dump();
+  EXPECT_EQ(s.FindRow("Hit any key"), 0) << s.Dump();
+  ExpectTerminalGivenBack();
+}
+
+TEST_F(TerminalRunTest, PrintEchoCopiesWhatTheConsoleShowsWhileItIsOn) {
+  StartAtPrompt(Program());
+  tmux.Keys({"C-p"});
+  tmux.Type("12abc");
+  tmux.Keys({"Enter"});
+  PaneScreen s;
+  ASSERT_TRUE(tmux.WaitFor([](const PaneScreen& p) { return p.Row(4) == "How many digits?"; }, &s))
+      << s.Dump();
+  tmux.Keys({"C-p"});
+  tmux.Type("52");
+  tmux.Keys({"Enter"});
+  EXPECT_EQ(tmux.WaitForExit(&s), 0) << s.Dump();
+  EXPECT_EQ(ReadFile(dir / "prn.txt"), "12abc\r\n\r\nRedo from start\r\nHow many digits? ");
+}
+
+TEST_F(TerminalRunTest, NoFreeFileHandleIsTooManyFiles) {
+  StartAtPrompt(Program());
+  const int pid = tmux.ProgramPid();
+  const CommandResult limit = RunCommand({"prlimit", "--pid", std::to_string(pid), "--nofile=3:3"});
+  if (limit.status != 0) GTEST_SKIP() << "prlimit cannot lower the descriptor limit here";
+  tmux.Type("52");
+  tmux.Keys({"Enter"});
+  PaneScreen s;
+  ASSERT_TRUE(tmux.WaitForText("Hit any key to return to system", &s)) << s.Dump();
+  EXPECT_NE(s.FindRow("Too many files in module ZELMAR_B at address "), 0) << s.Dump();
+  EXPECT_EQ(PressKeyUntilExit(&s), 0) << s.Dump();
+  EXPECT_FALSE(std::filesystem::exists(dir / "pi.txt"));
+  ExpectTerminalGivenBack();
+}
+
+TEST_F(TerminalRunTest, DumbTerminalGetsThePlainTranscript) {
+  tmux.Run("TERM=dumb " + Program());
+  PaneScreen s;
+  ASSERT_TRUE(tmux.WaitFor(
+      [](const PaneScreen& p) { return p.FindRow("How many digits?") == p.cursor_row; }, &s))
+      << "the prompt is shown while the program waits for the reply\n"
+      << s.Dump();
+  tmux.Type("5");
+  tmux.Keys({"BSpace"});
+  tmux.Type("52");
+  tmux.Keys({"Enter"});
+  EXPECT_EQ(tmux.WaitForExit(&s), 0) << s.Dump();
+  const int prompt = s.FindRow("How many digits? 52");
+  ASSERT_NE(prompt, 0) << s.Dump();
+  EXPECT_EQ(s.Row(prompt + 1), std::string(kDoneMark) + kDoneMark + kDoneMark + kDoneMark)
+      << s.Dump();
+  EXPECT_EQ(s.Row(prompt + 2), "pi = 3+.") << s.Dump();
+  ExpectTerminalGivenBack();
+}
+
+}  // namespace
+}  // namespace zelmar::e2e
