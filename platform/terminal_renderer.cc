@@ -11,6 +11,8 @@ namespace {
 // Past this many bytes waiting the buffer is written out even before the 20 ms are up.
 constexpr std::size_t kBufferLimit = 32 * 1024;
 constexpr Colour kDefaultColour = 7;
+// A gap of up to this many unchanged cells in a row is written over rather than jumped.
+constexpr int kLongestGapWritten = 4;
 }  // namespace
 
 TerminalRenderer::TerminalRenderer(BufferedOutput& out, Options options)
@@ -134,9 +136,29 @@ void TerminalRenderer::WriteCell(int row, int column) {
 
 void TerminalRenderer::PlaceTerminalCursor(int row, int column) {
   if (row == terminal_row_ && column == terminal_column_) return;
+  if (row == terminal_row_ && terminal_column_ != kUnknown && column > terminal_column_ &&
+      column - terminal_column_ <= kLongestGapWritten && GapWritable(row, column)) {
+    // The cells in between are shown already; writing them again is shorter than a CUP, and so
+    // the blanks between the words of a text cost one byte each.
+    for (int c = terminal_column_; c < column; ++c) {
+      out_.Append(GlyphFor(grid_.at(row, c).ch, options_.utf8));
+    }
+    terminal_column_ = column;
+    return;
+  }
   AppendCursorPosition(out_.buffer(), row, column);
   terminal_row_ = row;
   terminal_column_ = column;
+}
+
+bool TerminalRenderer::GapWritable(int row, int column) const {
+  for (int c = terminal_column_; c < column; ++c) {
+    const CellGrid::Cell& cell = grid_.at(row, c);
+    const bool same_look = cell.colour == terminal_colour_ ||
+                           (cell.ch == ' ' && (cell.colour & 0x70) == (terminal_colour_ & 0x70));
+    if (!same_look) return false;
+  }
+  return true;
 }
 
 void TerminalRenderer::SetTerminalColour(Colour colour) {

@@ -52,6 +52,8 @@ class TerminalRenderer final : public ScreenRenderer {
   void WriteDirtyCells();
   void WriteCell(int row, int column);
   void PlaceTerminalCursor(int row, int column);
+  /// Whether the cells from the terminal's cursor up to `column` can be written as they are shown.
+  bool GapWritable(int row, int column) const;
   void SetTerminalColour(Colour colour);
   void EnterScreenModes();
   void NoteLastRow();
