@@ -55,7 +55,8 @@ std::string PlainNotation(const std::string& d, int exponent) {
   const int k = static_cast<int>(d.size());
   if (exponent >= 0) return d + std::string(static_cast<std::size_t>(exponent), '0');
   if (exponent + k > 0) {
-    const auto whole = static_cast<std::size_t>(exponent + k);
+    const int whole_digits = exponent + k;
+    const auto whole = static_cast<std::size_t>(whole_digits);
     return d.substr(0, whole) + "." + d.substr(whole);
   }
   return "." + std::string(static_cast<std::size_t>(-(exponent + k)), '0') + d;

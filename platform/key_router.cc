@@ -7,8 +7,8 @@ constexpr unsigned char kEscape = 0x1B;
 }  // namespace
 
 void RouteKeys(std::string_view bytes, RequestFlags& flags, std::deque<unsigned char>& type_ahead) {
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(bytes[i]);
+  for (const char key : bytes) {
+    const auto byte = static_cast<unsigned char>(key);
     if (byte == kBreakKey) {
       flags.RaiseBreak();
     } else if (byte == kPauseKey) {

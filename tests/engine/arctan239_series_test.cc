@@ -101,7 +101,7 @@ TEST(RunPhase3Plain, ElementCount1HasNoIterationInPhase2Or3) {
 // element, the element it left is not changed, every term element stays a digit, and each
 // element step of the sweep makes a break check.
 TEST(ArcTan239Pass, LeadIndexMovesTwoOrThreeAndLandsOnTheFirstNonZeroElement) {
-  for (const std::int16_t element_count : {28, 253}) {
+  for (const std::int16_t element_count : {std::int16_t{28}, std::int16_t{253}}) {
     CountingHooks hooks;
     SeriesState state = AfterPhase2(element_count, hooks);
     int moves_of[4] = {};

@@ -101,7 +101,7 @@ void Ecma48Decoder::Control(char byte) {
       wrap_pending_ = false;
       break;
     default:
-      unknown.push_back(std::string(1, byte));
+      unknown.emplace_back(1, byte);
   }
 }
 
@@ -110,11 +110,10 @@ void Ecma48Decoder::Sequence(std::string_view parameters, char final_byte) {
   if (!parameters.empty() && parameters.front() == '?') {
     const int mode = std::atoi(std::string(parameters.substr(1)).c_str());
     const bool set = final_byte == 'h';
-    if (final_byte != 'h' && final_byte != 'l') {
-      unknown.push_back(whole);
-    } else if (mode == 7) {
+    const bool set_or_reset = set || final_byte == 'l';
+    if (set_or_reset && mode == 7) {
       auto_wrap = set;
-    } else if (mode == 25) {
+    } else if (set_or_reset && mode == 25) {
       cursor_visible = set;
     } else {
       unknown.push_back(whole);

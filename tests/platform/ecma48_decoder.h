@@ -50,7 +50,7 @@ class Ecma48Decoder {
   void LineFeed();
   void BlankRow(int row);
 
-  std::array<std::array<Cell, kColumns>, kRows> cells_{};
+  std::array<std::array<Cell, kColumns>, kRows> cells_;
   std::string pending_;  // an incomplete sequence or UTF-8 character from the last Feed
   bool wrap_pending_ = false;
 };

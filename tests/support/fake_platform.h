@@ -74,10 +74,10 @@ class FakeKeyboard final : public Keyboard {
   bool IsInteractive() const override { return interactive_; }
   void Discard() override;
 
-  long checks = 0;       ///< break checks made so far
-  int pause_waits = 0;   ///< WaitForPauseEnd calls
-  int discards = 0;      ///< Discard calls
-  int keys_read = 0;     ///< ReadKey calls that returned a key
+  long checks = 0;      ///< break checks made so far
+  int pause_waits = 0;  ///< WaitForPauseEnd calls
+  int discards = 0;     ///< Discard calls
+  int keys_read = 0;    ///< ReadKey calls that returned a key
 
  private:
   struct Event {
@@ -153,7 +153,13 @@ class FakePrinter final : public Printer {
 struct FakePlatform {
   explicit FakePlatform(bool interactive = true, bool console = true)
       : keyboard(interactive),
-        platform{display, keyboard, clock, files, printer, console, console} {}
+        platform{display,
+                 keyboard,
+                 clock,
+                 files,
+                 printer,
+                 /*input_is_console=*/console,
+                 /*output_is_console=*/console} {}
 
   FakeDisplay display;
   FakeKeyboard keyboard;
