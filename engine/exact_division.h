@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 namespace zelmar {
@@ -34,15 +35,30 @@ class ExactDivisor {
 };
 
 /// The double-precision form, for vector code: floor(y * ReciprocalAbove(d)), one rounded
-/// product. The reciprocal lies between (1 + 2^-52) / d and (1 + 2^-40) / d, so the rounded
+/// product. The reciprocal lies between (1 + 2^-49) / d and (1 + 2^-47) / d, so the rounded
 /// product never falls below y / d (a whole quotient stays whole) and exceeds it by less than
-/// y * 2^-39 / d < 1 / d, short of the next whole number. The remainder y - q * d is then exact
+/// y * 2^-46 / d < 1 / d, short of the next whole number. The remainder y - q * d is then exact
 /// in one fused multiply-add, every value involved being an integer below 2^53.
 inline double ReciprocalAbove(std::int32_t d) { return (1.0 / d) * (1.0 + 0x1p-48); }
 
-/// The double form for one value, as the vector code computes it in each lane.
+/// The same quotient of y = u * 10000 + x may be formed as u * ScaledReciprocal + x * reciprocal,
+/// so that the chain through u or the one through x need not wait for y. Both terms being
+/// non-negative, the roundings of the two products and of their sum (at most four, each within
+/// 2^-53) change the result by a factor within 1 +- 2^-50.9, inside the margin of the
+/// reciprocal; the floor is still the exact quotient.
+inline double ScaledReciprocal(double reciprocal) { return 10000 * reciprocal; }
+
+/// The double forms for one value, as the vector code computes them in each lane; for the tests.
 inline std::int32_t QuotientByReciprocal(std::int32_t y, double reciprocal) {
   return static_cast<std::int32_t>(y * reciprocal);  // non-negative: truncation is the floor
+}
+/// u * ScaledReciprocal in one fused multiply-add with x * reciprocal.
+inline std::int32_t QuotientOfScaledRemainder(std::int32_t u, std::int32_t x, double reciprocal) {
+  return static_cast<std::int32_t>(std::fma(u, ScaledReciprocal(reciprocal), x * reciprocal));
+}
+/// x * reciprocal in one fused multiply-add with u * ScaledReciprocal.
+inline std::int32_t QuotientOfLateElement(std::int32_t u, std::int32_t x, double reciprocal) {
+  return static_cast<std::int32_t>(std::fma(x, reciprocal, u * ScaledReciprocal(reciprocal)));
 }
 
 }  // namespace zelmar

@@ -24,9 +24,10 @@ struct Arctan5Chain {
 
 /// Divides the term element by 25 in place, then takes the new element divided by k into the sum.
 inline void Arctan5Step(Arctan5Chain& chain, std::int16_t& term, std::int32_t& sum) {
-  const std::int32_t y = chain.r * kBase + term;
-  const std::int32_t x = y / kFiveSquared;
-  chain.r = y - kFiveSquared * x;
+  // 25 divides 10000, so (r * 10000 + element) / 25 is r * 400 + element / 25, and the remainder
+  // is that of the element alone: the term's remainder chain is no chain at all.
+  const std::int32_t x = chain.r * (kBase / kFiveSquared) + term / kFiveSquared;
+  chain.r = term % kFiveSquared;
   term = static_cast<std::int16_t>(x);
   const std::int32_t yq = chain.u * kBase + x;
   const std::int32_t q = chain.k.Quotient(yq);

@@ -22,6 +22,15 @@ namespace {
 
 constexpr int kLanes = 4;  // doubles in one 256-bit register
 
+// Chain j lives in register j % kRegisters, lane j / kRegisters. So chain j takes its input
+// from the same lane of the register before, as it stood one time earlier, with no shuffle; only
+// register 0 takes the lanes of the last register moved up by one, the new element in lane 0.
+template <int kRegisters>
+struct ChainLayout {
+  static constexpr int kChains = kRegisters * kLanes;
+  static constexpr int Slot(int chain) { return chain % kRegisters * kLanes + chain / kRegisters; }
+};
+
 // Every value held in a lane is an integer below 2^31, exact in double precision; see
 // ReciprocalAbove for why the floor of one rounded product is the exact quotient.
 ZELMAR_AVX2_FMA inline __m256d Quotient(__m256d y, __m256d reciprocal) {
@@ -33,171 +42,216 @@ ZELMAR_AVX2_FMA inline __m256d Remainder(__m256d y, __m256d q, __m256d d) {
   return _mm256_fnmadd_pd(q, d, y);
 }
 
-// The lanes moved up by one (lane 0 takes what was in lane 3), so that chain j receives what
-// chain j - 1 produced; the lowest lane is then replaced from the register below.
+// The lanes moved up by one (lane 0 takes what was in lane 3).
 ZELMAR_AVX2_FMA inline __m256d RotateUp(__m256d v) {
   return _mm256_permute4x64_pd(v, 0x93);  // lanes (3, 0, 1, 2)
 }
-ZELMAR_AVX2_FMA inline __m256d WithLowestLane(__m256d v, __m256d lowest) {
-  return _mm256_blend_pd(v, lowest, 0x1);
-}
-ZELMAR_AVX2_FMA inline __m256d InLowestLane(double value) {
-  return _mm256_castpd128_pd256(_mm_set_sd(value));
+
+// The chains' next inputs from their outputs at this time: each register from the one before,
+// register 0 from the last one moved up a lane with `incoming` for chain 0. Returns what the last
+// chain has finished, which leaves the wavefront.
+template <int kRegisters>
+ZELMAR_AVX2_FMA inline double PassOn(const __m256d* out, __m256d* next_in, double incoming) {
+  const __m256d moved = RotateUp(out[kRegisters - 1]);
+#pragma GCC unroll 8
+  for (int g = kRegisters - 1; g > 0; --g) next_in[g] = out[g - 1];
+  next_in[0] = _mm256_blend_pd(moved, _mm256_castpd128_pd256(_mm_set_sd(incoming)), 0x1);
+  return _mm256_cvtsd_f64(moved);
 }
 
-ZELMAR_AVX2_FMA inline void LoadGroups(const double* values, __m256d* groups, int count) {
-  for (int g = 0; g < count; ++g) groups[g] = _mm256_loadu_pd(values + kLanes * g);
+// Per-chain values into the registers and back, through a buffer in register order.
+template <int kRegisters, class Value>
+ZELMAR_AVX2_FMA inline void Load(__m256d* registers, Value value_of_chain) {
+  using Layout = ChainLayout<kRegisters>;
+  alignas(32) double slots[Layout::kChains];
+  for (int j = 0; j < Layout::kChains; ++j) slots[Layout::Slot(j)] = value_of_chain(j);
+  for (int g = 0; g < kRegisters; ++g) registers[g] = _mm256_load_pd(slots + kLanes * g);
 }
-ZELMAR_AVX2_FMA inline void StoreGroups(const __m256d* groups, double* values, int count) {
-  for (int g = 0; g < count; ++g) _mm256_storeu_pd(values + kLanes * g, groups[g]);
+template <int kRegisters, class Store>
+ZELMAR_AVX2_FMA inline void Unload(const __m256d* registers, Store store_for_chain) {
+  using Layout = ChainLayout<kRegisters>;
+  alignas(32) double slots[Layout::kChains];
+  for (int g = 0; g < kRegisters; ++g) _mm256_store_pd(slots + kLanes * g, registers[g]);
+  for (int j = 0; j < Layout::kChains; ++j) store_for_chain(j, slots[Layout::Slot(j)]);
 }
 
-// Shifts the values passed from chain to chain one chain on and feeds chain 0 `incoming`.
-template <int kGroups>
-ZELMAR_AVX2_FMA inline void PassOn(__m256d* rotated_out, __m256d* next_in, double incoming) {
-  for (int g = kGroups - 1; g > 0; --g) {
-    next_in[g] = WithLowestLane(rotated_out[g], rotated_out[g - 1]);
-  }
-  next_in[0] = WithLowestLane(rotated_out[0], InLowestLane(incoming));
+// There are not registers enough for the remainders, the values passing from chain to chain and
+// the constants too. Hiding where the constants lie makes the compiler take them from memory at
+// each use, as operands that cost no register, instead of keeping them in registers and moving a
+// remainder to memory and back, which would lengthen its chain.
+template <class Constants>
+inline const Constants* FromMemoryEachTime(const Constants* constants) {
+  __asm__("" : "+r"(constants));
+  return constants;
 }
+
+template <int kRegisters>
+struct Arctan5Constants {
+  __m256d base, base_over_25, five_squared, five_squared_reciprocal;
+  __m256d divisor[kRegisters], reciprocal[kRegisters], scaled_reciprocal[kRegisters];
+  __m256d sign[kRegisters];  ///< -0.0 where the quotient is taken off the sum, +0.0 where added
+};
 
 }  // namespace
 
 ZELMAR_AVX2_FMA void SweepArctan5Avx2(const Arctan5Sweep& sweep) {
+  constexpr int kRegisters = kArctan5Chains / kLanes;
+  static_assert(kArctan5Chains % kLanes == 0);
   constexpr int kChains = kArctan5Chains;
-  constexpr int kGroups = kChains / kLanes;
-  static_assert(kChains % kLanes == 0);
   std::int16_t* const term = sweep.term;
   std::int32_t* const sum = sweep.sum;
+  Arctan5Chain* const chains = sweep.chains;
   const int t0 = sweep.first_time;
+  const int t1 = sweep.last_time;
 
-  alignas(32) double lanes[kChains];
-  __m256d divisor[kGroups], reciprocal[kGroups], sign[kGroups];
-  __m256d r[kGroups], u[kGroups], term_in[kGroups], sum_in[kGroups];
-  for (int j = 0; j < kChains; ++j) lanes[j] = sweep.chains[j].k.value();
-  LoadGroups(lanes, divisor, kGroups);
-  for (int j = 0; j < kChains; ++j) lanes[j] = ReciprocalAbove(sweep.chains[j].k.value());
-  LoadGroups(lanes, reciprocal, kGroups);
-  for (int j = 0; j < kChains; ++j) lanes[j] = sweep.chains[j].subtract ? -1.0 : 1.0;
-  LoadGroups(lanes, sign, kGroups);
-  for (int j = 0; j < kChains; ++j) lanes[j] = sweep.chains[j].r;
-  LoadGroups(lanes, r, kGroups);
-  for (int j = 0; j < kChains; ++j) lanes[j] = sweep.chains[j].u;
-  LoadGroups(lanes, u, kGroups);
+  Arctan5Constants<kRegisters> constants;
+  constants.base = _mm256_set1_pd(kBase);
+  constants.base_over_25 = _mm256_set1_pd(kBase / kFiveSquared);
+  constants.five_squared = _mm256_set1_pd(kFiveSquared);
+  constants.five_squared_reciprocal = _mm256_set1_pd(ReciprocalAbove(kFiveSquared));
+  auto reciprocal_of = [&](int j) { return ReciprocalAbove(chains[j].k.value()); };
+  Load<kRegisters>(constants.divisor, [&](int j) { return 1.0 * chains[j].k.value(); });
+  Load<kRegisters>(constants.reciprocal, reciprocal_of);
+  Load<kRegisters>(constants.scaled_reciprocal,
+                   [&](int j) { return ScaledReciprocal(reciprocal_of(j)); });
+  Load<kRegisters>(constants.sign, [&](int j) { return chains[j].subtract ? -0.0 : 0.0; });
+
+  __m256d r[kRegisters], u[kRegisters], term_in[kRegisters], sum_in[kRegisters];
+  Load<kRegisters>(r, [&](int j) { return 1.0 * chains[j].r; });
+  Load<kRegisters>(u, [&](int j) { return 1.0 * chains[j].u; });
   // What chain j takes first: element t0 - j as chain j - 1 left it.
-  for (int j = 0; j < kChains; ++j) lanes[j] = term[t0 - j];
-  LoadGroups(lanes, term_in, kGroups);
-  for (int j = 0; j < kChains; ++j) lanes[j] = sum[t0 - j];
-  LoadGroups(lanes, sum_in, kGroups);
+  Load<kRegisters>(term_in, [&](int j) { return 1.0 * term[t0 - j]; });
+  Load<kRegisters>(sum_in, [&](int j) { return 1.0 * sum[t0 - j]; });
 
-  const __m256d base = _mm256_set1_pd(kBase);
-  const __m256d five_squared = _mm256_set1_pd(kFiveSquared);
-  const __m256d five_squared_reciprocal = _mm256_set1_pd(ReciprocalAbove(kFiveSquared));
-
-  for (int t = t0; t <= sweep.last_time; ++t) {
-    __m256d term_out[kGroups], sum_out[kGroups];
-    for (int g = 0; g < kGroups; ++g) {
-      const __m256d y = _mm256_fmadd_pd(r[g], base, term_in[g]);
-      const __m256d x = Quotient(y, five_squared_reciprocal);
-      r[g] = Remainder(y, x, five_squared);
-      const __m256d yq = _mm256_fmadd_pd(u[g], base, x);  // the new term element
-      const __m256d q = Quotient(yq, reciprocal[g]);
-      u[g] = Remainder(yq, q, divisor[g]);
-      term_out[g] = RotateUp(x);
-      sum_out[g] = RotateUp(_mm256_fmadd_pd(q, sign[g], sum_in[g]));
+  for (int t = t0; t <= t1; ++t) {
+    const Arctan5Constants<kRegisters>* const c = FromMemoryEachTime(&constants);
+    __m256d term_out[kRegisters], sum_out[kRegisters];
+#pragma GCC unroll 8
+    for (int g = 0; g < kRegisters; ++g) {
+      // As Arctan5Step: x = r * 400 + element / 25, and the element's own remainder carries on.
+      const __m256d element_quotient = Quotient(term_in[g], c->five_squared_reciprocal);
+      const __m256d x = _mm256_fmadd_pd(r[g], c->base_over_25, element_quotient);
+      r[g] = Remainder(term_in[g], element_quotient, c->five_squared);
+      // The quotient of u * 10000 + x by k, with the new term element x, formed without
+      // waiting for the dividend (see ScaledReciprocal).
+      const __m256d q = _mm256_floor_pd(
+          _mm256_fmadd_pd(u[g], c->scaled_reciprocal[g], _mm256_mul_pd(x, c->reciprocal[g])));
+      u[g] = Remainder(_mm256_fmadd_pd(u[g], c->base, x), q, c->divisor[g]);
+      term_out[g] = x;
+      // q or -q, by its sign bit: an exact addition either way.
+      sum_out[g] = _mm256_add_pd(sum_in[g], _mm256_xor_pd(q, c->sign[g]));
     }
-    // The last chain has finished element t - (kChains - 1): it leaves the wavefront.
-    term[t - kChains + 1] = static_cast<std::int16_t>(_mm256_cvtsd_f64(term_out[kGroups - 1]));
-    sum[t - kChains + 1] = static_cast<std::int32_t>(_mm256_cvtsd_f64(sum_out[kGroups - 1]));
-    PassOn<kGroups>(term_out, term_in, term[t + 1]);
-    PassOn<kGroups>(sum_out, sum_in, sum[t + 1]);
+    // The last chain has finished element t - (kChains - 1).
+    const double term_done = PassOn<kRegisters>(term_out, term_in, term[t + 1]);
+    const double sum_done = PassOn<kRegisters>(sum_out, sum_in, sum[t + 1]);
+    term[t - kChains + 1] = static_cast<std::int16_t>(term_done);
+    sum[t - kChains + 1] = static_cast<std::int32_t>(sum_done);
   }
 
-  // Chain j (j >= 1) still holds element last_time + 1 - j as chain j - 1 left it.
-  const int t_next = sweep.last_time + 1;
-  StoreGroups(term_in, lanes, kGroups);
-  for (int j = 1; j < kChains; ++j) term[t_next - j] = static_cast<std::int16_t>(lanes[j]);
-  StoreGroups(sum_in, lanes, kGroups);
-  for (int j = 1; j < kChains; ++j) sum[t_next - j] = static_cast<std::int32_t>(lanes[j]);
-  StoreGroups(r, lanes, kGroups);
-  for (int j = 0; j < kChains; ++j) sweep.chains[j].r = static_cast<std::int32_t>(lanes[j]);
-  StoreGroups(u, lanes, kGroups);
-  for (int j = 0; j < kChains; ++j) sweep.chains[j].u = static_cast<std::int32_t>(lanes[j]);
+  // Chain j (j >= 1) still holds element t1 + 1 - j as chain j - 1 left it.
+  Unload<kRegisters>(term_in, [&](int j, double v) {
+    if (j > 0) term[t1 + 1 - j] = static_cast<std::int16_t>(v);
+  });
+  Unload<kRegisters>(sum_in, [&](int j, double v) {
+    if (j > 0) sum[t1 + 1 - j] = static_cast<std::int32_t>(v);
+  });
+  Unload<kRegisters>(r, [&](int j, double v) { chains[j].r = static_cast<std::int32_t>(v); });
+  Unload<kRegisters>(u, [&](int j, double v) { chains[j].u = static_cast<std::int32_t>(v); });
 }
 
+namespace {
+
+template <int kRegisters>
+struct Arctan239Constants {
+  __m256d base, square, square_reciprocal, square_scaled_reciprocal;
+  __m256d k[kRegisters], k_reciprocal[kRegisters], k_scaled_reciprocal[kRegisters];
+  __m256d k2[kRegisters], k2_reciprocal[kRegisters], k2_scaled_reciprocal[kRegisters];
+};
+
+// The quotient of remainder * 10000 + element by d, the element taken as late as possible: the
+// product of the remainder with 10000 / d is formed while the element is still on its way.
+ZELMAR_AVX2_FMA inline __m256d QuotientOfElement(__m256d remainder, __m256d element,
+                                                 __m256d reciprocal, __m256d scaled_reciprocal) {
+  return _mm256_floor_pd(
+      _mm256_fmadd_pd(element, reciprocal, _mm256_mul_pd(remainder, scaled_reciprocal)));
+}
+
+}  // namespace
+
 ZELMAR_AVX2_FMA void SweepArctan239Avx2(const Arctan239Sweep& sweep) {
+  constexpr int kRegisters = kArctan239Chains / kLanes;
+  static_assert(kArctan239Chains % kLanes == 0);
   constexpr int kChains = kArctan239Chains;
-  constexpr int kGroups = kChains / kLanes;
-  static_assert(kChains % kLanes == 0);
   std::int16_t* const term = sweep.term;
   std::int32_t* const sum = sweep.sum;
+  Arctan239Chain* const chains = sweep.chains;
   const int t0 = sweep.first_time;
+  const int t1 = sweep.last_time;
 
-  alignas(32) double lanes[kChains];
-  __m256d k[kGroups], k_reciprocal[kGroups], k2[kGroups], k2_reciprocal[kGroups];
-  __m256d a[kGroups], b[kGroups], c[kGroups], d[kGroups], term_in[kGroups], sum_in[kGroups];
-  for (int j = 0; j < kChains; ++j) lanes[j] = sweep.chains[j].k.value();
-  LoadGroups(lanes, k, kGroups);
-  for (int j = 0; j < kChains; ++j) lanes[j] = ReciprocalAbove(sweep.chains[j].k.value());
-  LoadGroups(lanes, k_reciprocal, kGroups);
-  for (int j = 0; j < kChains; ++j) lanes[j] = sweep.chains[j].k2.value();
-  LoadGroups(lanes, k2, kGroups);
-  for (int j = 0; j < kChains; ++j) lanes[j] = ReciprocalAbove(sweep.chains[j].k2.value());
-  LoadGroups(lanes, k2_reciprocal, kGroups);
-  for (int j = 0; j < kChains; ++j) lanes[j] = sweep.chains[j].a;
-  LoadGroups(lanes, a, kGroups);
-  for (int j = 0; j < kChains; ++j) lanes[j] = sweep.chains[j].b;
-  LoadGroups(lanes, b, kGroups);
-  for (int j = 0; j < kChains; ++j) lanes[j] = sweep.chains[j].c;
-  LoadGroups(lanes, c, kGroups);
-  for (int j = 0; j < kChains; ++j) lanes[j] = sweep.chains[j].d;
-  LoadGroups(lanes, d, kGroups);
-  for (int j = 0; j < kChains; ++j) lanes[j] = term[t0 - j];
-  LoadGroups(lanes, term_in, kGroups);
-  for (int j = 0; j < kChains; ++j) lanes[j] = sum[t0 - j];
-  LoadGroups(lanes, sum_in, kGroups);
+  Arctan239Constants<kRegisters> constants;
+  constants.base = _mm256_set1_pd(kBase);
+  constants.square = _mm256_set1_pd(k239Squared);
+  constants.square_reciprocal = _mm256_set1_pd(ReciprocalAbove(k239Squared));
+  constants.square_scaled_reciprocal =
+      _mm256_set1_pd(ScaledReciprocal(ReciprocalAbove(k239Squared)));
+  auto k_of = [&](int j) { return chains[j].k.value(); };
+  auto k2_of = [&](int j) { return chains[j].k2.value(); };
+  Load<kRegisters>(constants.k, [&](int j) { return 1.0 * k_of(j); });
+  Load<kRegisters>(constants.k_reciprocal, [&](int j) { return ReciprocalAbove(k_of(j)); });
+  Load<kRegisters>(constants.k_scaled_reciprocal,
+                   [&](int j) { return ScaledReciprocal(ReciprocalAbove(k_of(j))); });
+  Load<kRegisters>(constants.k2, [&](int j) { return 1.0 * k2_of(j); });
+  Load<kRegisters>(constants.k2_reciprocal, [&](int j) { return ReciprocalAbove(k2_of(j)); });
+  Load<kRegisters>(constants.k2_scaled_reciprocal,
+                   [&](int j) { return ScaledReciprocal(ReciprocalAbove(k2_of(j))); });
 
-  const __m256d base = _mm256_set1_pd(kBase);
-  const __m256d square = _mm256_set1_pd(k239Squared);
-  const __m256d square_reciprocal = _mm256_set1_pd(ReciprocalAbove(k239Squared));
+  __m256d a[kRegisters], b[kRegisters], c[kRegisters], d[kRegisters];
+  __m256d term_in[kRegisters], sum_in[kRegisters];
+  Load<kRegisters>(a, [&](int j) { return 1.0 * chains[j].a; });
+  Load<kRegisters>(b, [&](int j) { return 1.0 * chains[j].b; });
+  Load<kRegisters>(c, [&](int j) { return 1.0 * chains[j].c; });
+  Load<kRegisters>(d, [&](int j) { return 1.0 * chains[j].d; });
+  Load<kRegisters>(term_in, [&](int j) { return 1.0 * term[t0 - j]; });
+  Load<kRegisters>(sum_in, [&](int j) { return 1.0 * sum[t0 - j]; });
 
-  for (int t = t0; t <= sweep.last_time; ++t) {
-    __m256d term_out[kGroups], sum_out[kGroups];
-    for (int g = 0; g < kGroups; ++g) {
-      __m256d y = _mm256_fmadd_pd(a[g], base, term_in[g]);
-      const __m256d x1 = Quotient(y, square_reciprocal);
-      a[g] = Remainder(y, x1, square);
-      y = _mm256_fmadd_pd(b[g], base, x1);
-      const __m256d q = Quotient(y, k_reciprocal[g]);
-      b[g] = Remainder(y, q, k[g]);
-      y = _mm256_fmadd_pd(c[g], base, x1);
-      const __m256d x2 = Quotient(y, square_reciprocal);
-      c[g] = Remainder(y, x2, square);
-      y = _mm256_fmadd_pd(d[g], base, x2);
-      const __m256d q2 = Quotient(y, k2_reciprocal[g]);
-      d[g] = Remainder(y, q2, k2[g]);
-      term_out[g] = RotateUp(x2);
-      sum_out[g] = RotateUp(_mm256_sub_pd(_mm256_add_pd(sum_in[g], q), q2));
+  for (int t = t0; t <= t1; ++t) {
+    const Arctan239Constants<kRegisters>* const m = FromMemoryEachTime(&constants);
+    __m256d term_out[kRegisters], sum_out[kRegisters];
+#pragma GCC unroll 8
+    for (int g = 0; g < kRegisters; ++g) {
+      // The term's two divisions by 57121 lie on the path from chain to chain: each takes its
+      // element last. The quotients by k and k2 hang off that path.
+      const __m256d x1 =
+          QuotientOfElement(a[g], term_in[g], m->square_reciprocal, m->square_scaled_reciprocal);
+      a[g] = Remainder(_mm256_fmadd_pd(a[g], m->base, term_in[g]), x1, m->square);
+      const __m256d x2 =
+          QuotientOfElement(c[g], x1, m->square_reciprocal, m->square_scaled_reciprocal);
+      c[g] = Remainder(_mm256_fmadd_pd(c[g], m->base, x1), x2, m->square);
+      const __m256d q = _mm256_floor_pd(
+          _mm256_fmadd_pd(b[g], m->k_scaled_reciprocal[g], _mm256_mul_pd(x1, m->k_reciprocal[g])));
+      b[g] = Remainder(_mm256_fmadd_pd(b[g], m->base, x1), q, m->k[g]);
+      const __m256d q2 = _mm256_floor_pd(_mm256_fmadd_pd(d[g], m->k2_scaled_reciprocal[g],
+                                                         _mm256_mul_pd(x2, m->k2_reciprocal[g])));
+      d[g] = Remainder(_mm256_fmadd_pd(d[g], m->base, x2), q2, m->k2[g]);
+      term_out[g] = x2;
+      sum_out[g] = _mm256_sub_pd(_mm256_add_pd(sum_in[g], q), q2);
     }
-    term[t - kChains + 1] = static_cast<std::int16_t>(_mm256_cvtsd_f64(term_out[kGroups - 1]));
-    sum[t - kChains + 1] = static_cast<std::int32_t>(_mm256_cvtsd_f64(sum_out[kGroups - 1]));
-    PassOn<kGroups>(term_out, term_in, term[t + 1]);
-    PassOn<kGroups>(sum_out, sum_in, sum[t + 1]);
+    const double term_done = PassOn<kRegisters>(term_out, term_in, term[t + 1]);
+    const double sum_done = PassOn<kRegisters>(sum_out, sum_in, sum[t + 1]);
+    term[t - kChains + 1] = static_cast<std::int16_t>(term_done);
+    sum[t - kChains + 1] = static_cast<std::int32_t>(sum_done);
   }
 
-  const int t_next = sweep.last_time + 1;
-  StoreGroups(term_in, lanes, kGroups);
-  for (int j = 1; j < kChains; ++j) term[t_next - j] = static_cast<std::int16_t>(lanes[j]);
-  StoreGroups(sum_in, lanes, kGroups);
-  for (int j = 1; j < kChains; ++j) sum[t_next - j] = static_cast<std::int32_t>(lanes[j]);
-  StoreGroups(a, lanes, kGroups);
-  for (int j = 0; j < kChains; ++j) sweep.chains[j].a = static_cast<std::int32_t>(lanes[j]);
-  StoreGroups(b, lanes, kGroups);
-  for (int j = 0; j < kChains; ++j) sweep.chains[j].b = static_cast<std::int32_t>(lanes[j]);
-  StoreGroups(c, lanes, kGroups);
-  for (int j = 0; j < kChains; ++j) sweep.chains[j].c = static_cast<std::int32_t>(lanes[j]);
-  StoreGroups(d, lanes, kGroups);
-  for (int j = 0; j < kChains; ++j) sweep.chains[j].d = static_cast<std::int32_t>(lanes[j]);
+  Unload<kRegisters>(term_in, [&](int j, double v) {
+    if (j > 0) term[t1 + 1 - j] = static_cast<std::int16_t>(v);
+  });
+  Unload<kRegisters>(sum_in, [&](int j, double v) {
+    if (j > 0) sum[t1 + 1 - j] = static_cast<std::int32_t>(v);
+  });
+  Unload<kRegisters>(a, [&](int j, double v) { chains[j].a = static_cast<std::int32_t>(v); });
+  Unload<kRegisters>(b, [&](int j, double v) { chains[j].b = static_cast<std::int32_t>(v); });
+  Unload<kRegisters>(c, [&](int j, double v) { chains[j].c = static_cast<std::int32_t>(v); });
+  Unload<kRegisters>(d, [&](int j, double v) { chains[j].d = static_cast<std::int32_t>(v); });
 }
 
 #else  // no vector code for this architecture

@@ -1,0 +1,56 @@
+// Whole runs of zelmar_b at its largest size, DigitCount 131051, against the same program with
+// phases 1 and 3 in the plain form: wall time, peak memory, and the digit blocks compared.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "bench/process_run.h"
+
+namespace zelmar::bench {
+namespace {
+
+// The result file up to its "Pi to" line; the timing lines after it differ from run to run.
+std::string DigitBlockOf(const std::string& directory) {
+  std::ifstream file(directory + "/pi.txt", std::ios::binary);
+  std::stringstream contents;
+  contents << file.rdbuf();
+  const std::string text = contents.str();
+  return text.substr(0, text.find("Pi to"));
+}
+
+void BM_WholeRun(benchmark::State& bench) {
+  const std::string reply = std::to_string(bench.range(0)) + "\n";
+  for (auto _ : bench) {
+    const std::string fast_directory = MakeTemporaryDirectory();
+    const std::string plain_directory = MakeTemporaryDirectory();
+    const ProcessCost fast = RunProgram(ZELMAR_B_PATH, fast_directory, reply);
+    const ProcessCost plain = RunProgram(ZELMAR_B_PLAIN_PATH, plain_directory, reply);
+    bench.SetIterationTime(fast.wall_seconds);
+    const std::string fast_digits = DigitBlockOf(fast_directory);
+    const bool same = !fast_digits.empty() && fast_digits == DigitBlockOf(plain_directory);
+    std::filesystem::remove_all(fast_directory);
+    std::filesystem::remove_all(plain_directory);
+    if (fast.exit_status != 0 || plain.exit_status != 0 || !same) {
+      bench.SkipWithError("the runs failed or their digit blocks differ");
+      return;
+    }
+    bench.counters["fast_seconds"] = fast.wall_seconds;
+    bench.counters["plain_seconds"] = plain.wall_seconds;
+    bench.counters["plain_over_fast"] = plain.wall_seconds / fast.wall_seconds;
+    bench.counters["fast_peak_MiB"] = fast.peak_resident_mib;
+    bench.counters["plain_peak_MiB"] = plain.peak_resident_mib;
+  }
+}
+
+BENCHMARK(BM_WholeRun)
+    ->ArgName("DigitCount")
+    ->Arg(131051)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace zelmar::bench
