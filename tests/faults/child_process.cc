@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -33,6 +34,11 @@ void CloseIfOpen(int& fd) {
   for (int fd = 3; fd < 1024; ++fd) close(fd);
   signal(SIGPIPE, SIG_DFL);
   if (chdir(spec.directory.c_str()) != 0) _exit(126);
+  if (spec.address_space_limit != 0) {
+    const auto limit = static_cast<rlim_t>(spec.address_space_limit);
+    const rlimit address_space{limit, limit};
+    if (setrlimit(RLIMIT_AS, &address_space) != 0) _exit(126);
+  }
   for (const std::string& entry : spec.environment) {
     const auto equals = entry.find('=');
     if (equals == std::string::npos) {

@@ -21,6 +21,8 @@ struct ChildSpec {
   std::vector<std::string> environment;
   /// The child is killed after this long, and the outcome says so.
   int timeout_ms = 20000;
+  /// When not 0, the most address space the child may take, in bytes.
+  long address_space_limit = 0;
 };
 
 /// How a started program ended, and what it wrote.
