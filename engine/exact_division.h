@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -10,27 +11,28 @@ namespace zelmar {
 /// every dividend 0 <= y < 2^31 and every divisor 2 <= d < 2^31; the engine's dividends stay
 /// below 2^31 and its divisors are 25, 57121 and the odd series denominators.
 
-/// The integer form: y * m / 2^64 with m = ceil(2^64 / d).
+/// The integer form: y * m / 2^s in 64 bits, with s = 32 + ceil(log2 d) and m = 2^s / d + e for
+/// some 0 < e <= 1. Then m <= 2^33 and y * m < 2^64, and y * m / 2^s exceeds y / d by less than
+/// y / 2^s < 2^-(ceil(log2 d) + 1) <= 1 / (2d), too little to reach the next whole number, which
+/// lies at least 1 / d above y / d whenever the division leaves a remainder.
 class ExactDivisor {
  public:
   /// Division by 2 until another divisor is given.
   constexpr ExactDivisor() : ExactDivisor(2) {}
   explicit constexpr ExactDivisor(std::int32_t d)
-      : divisor_(d), multiplier_(UINT64_MAX / static_cast<std::uint64_t>(d) + 1) {}
+      : divisor_(d),
+        shift_(32 + std::bit_width(static_cast<std::uint32_t>(d - 1))),
+        multiplier_((std::uint64_t{1} << shift_) / static_cast<std::uint64_t>(d) + 1) {}
 
   constexpr std::int32_t Quotient(std::int32_t y) const {
-    // m exceeds 2^64 / d by less than 1, so y * m / 2^64 exceeds y / d by less than
-    // y / 2^64 < 2^-33, too little to reach the next whole number, which lies at least 1 / d
-    // above y / d whenever the division leaves a remainder.
-    __extension__ using Wide = unsigned __int128;
-    const Wide product = Wide{static_cast<std::uint64_t>(y)} * Wide{multiplier_};
-    return static_cast<std::int32_t>(product >> 64);
+    return static_cast<std::int32_t>((static_cast<std::uint64_t>(y) * multiplier_) >> shift_);
   }
 
   constexpr std::int32_t value() const { return divisor_; }
 
  private:
   std::int32_t divisor_;
+  int shift_;
   std::uint64_t multiplier_;
 };
 

@@ -32,7 +32,9 @@ inline void Arctan5Step(Arctan5Chain& chain, std::int16_t& term, std::int32_t& s
   const std::int32_t yq = chain.u * kBase + x;
   const std::int32_t q = chain.k.Quotient(yq);
   chain.u = yq - q * chain.k.value();
-  sum = chain.subtract ? sum - q : sum + q;
+  // -q or q without a branch: the mask is all ones when subtracting.
+  const std::int32_t mask = -static_cast<std::int32_t>(chain.subtract);
+  sum += (q ^ mask) - mask;
 }
 
 /// One call of ArcTan239Pass as four chains of remainders along the elements.

@@ -3,30 +3,41 @@
 #include "engine/fast_wavefront.h"
 
 namespace zelmar {
+namespace {
 
-// The chains are copied into locals so that the compiler may keep their remainders in registers
-// across the stores into the arrays; the steps of one time are independent and overlap.
+// The chains are swept a few at a time: the chains of a group are independent at each time and
+// overlap in the pipeline, and a group is small enough for its remainders to stay in registers.
+// A later group finds in the arrays what the group before it left, as a later chain would.
+constexpr int kChainsPerGroup = 4;
+
+template <class Chain, void (*Step)(Chain&, std::int16_t&, std::int32_t&)>
+void SweepInGroups(std::int16_t* term, std::int32_t* sum, int first_time, int last_time,
+                   Chain* chains, int chain_count) {
+  static_assert(kArctan5Chains % kChainsPerGroup == 0 && kArctan239Chains % kChainsPerGroup == 0);
+  for (int first = 0; first < chain_count; first += kChainsPerGroup) {
+    Chain group[kChainsPerGroup];
+    std::copy_n(chains + first, kChainsPerGroup, group);
+    for (int t = first_time; t <= last_time; ++t) {
+#pragma GCC unroll 8
+      for (int j = 0; j < kChainsPerGroup; ++j) {
+        const int element = t - first - j;
+        Step(group[j], term[element], sum[element]);
+      }
+    }
+    std::copy_n(group, kChainsPerGroup, chains + first);
+  }
+}
+
+}  // namespace
 
 void SweepArctan5Portable(const Arctan5Sweep& sweep) {
-  Arctan5Chain chains[kArctan5Chains];
-  std::copy_n(sweep.chains, kArctan5Chains, chains);
-  for (int t = sweep.first_time; t <= sweep.last_time; ++t) {
-    for (int j = 0; j < kArctan5Chains; ++j) {
-      Arctan5Step(chains[j], sweep.term[t - j], sweep.sum[t - j]);
-    }
-  }
-  std::copy(chains, chains + kArctan5Chains, sweep.chains);
+  SweepInGroups<Arctan5Chain, Arctan5Step>(sweep.term, sweep.sum, sweep.first_time, sweep.last_time,
+                                           sweep.chains, kArctan5Chains);
 }
 
 void SweepArctan239Portable(const Arctan239Sweep& sweep) {
-  Arctan239Chain chains[kArctan239Chains];
-  std::copy_n(sweep.chains, kArctan239Chains, chains);
-  for (int t = sweep.first_time; t <= sweep.last_time; ++t) {
-    for (int j = 0; j < kArctan239Chains; ++j) {
-      Arctan239Step(chains[j], sweep.term[t - j], sweep.sum[t - j]);
-    }
-  }
-  std::copy(chains, chains + kArctan239Chains, sweep.chains);
+  SweepInGroups<Arctan239Chain, Arctan239Step>(sweep.term, sweep.sum, sweep.first_time,
+                                               sweep.last_time, sweep.chains, kArctan239Chains);
 }
 
 }  // namespace zelmar

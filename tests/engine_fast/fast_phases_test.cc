@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/fast_arctan239.h"
@@ -80,39 +81,42 @@ void ExpectSameState(const SeriesState& fast, const SeriesState& plain, const st
   EXPECT_EQ(fast.TailIndex, plain.TailIndex) << label;
 }
 
-// Runs `fast` and `plain` on copies of `start` and compares the states and what the hooks saw:
-// the spinner steps of the phase, Divisor at each of them, and a break check before each.
-void ExpectSamePhase(const SeriesState& start, const Phase& fast, const Phase& plain, int phase,
-                     const std::string& label) {
-  SeriesState plain_state = CopyOf(start);
-  CountingHooks plain_hooks(&plain_state);
-  plain(plain_state, plain_hooks);
+struct HookedRun {
+  SeriesState state;
+  CountingHooks hooks;
+};
 
-  SeriesState fast_state = CopyOf(start);
-  CountingHooks fast_hooks(&fast_state);
-  fast(fast_state, fast_hooks);
+HookedRun Run(const SeriesState& start, const Phase& phase) {
+  HookedRun run{CopyOf(start), CountingHooks()};
+  run.hooks = CountingHooks(&run.state);
+  phase(run.state, run.hooks);
+  return run;
+}
 
-  ExpectSameState(fast_state, plain_state, label);
-  EXPECT_EQ(fast_hooks.spinner_steps, plain_hooks.spinner_steps) << label;
-  EXPECT_EQ(fast_hooks.divisor_at_step, plain_hooks.divisor_at_step) << label;
-  EXPECT_GT(fast_hooks.checks, fast_hooks.spinner_steps[static_cast<std::size_t>(phase)])
-      << label << ": break checks";
+// Runs the plain form once and each fast form on copies of `start` and compares the states and
+// what the hooks saw: the spinner steps of the phase, Divisor at each of them, and a break check
+// before each. Returns the plain form's state.
+SeriesState ExpectSamePhase(const SeriesState& start, int phase, const std::string& label) {
+  HookedRun plain = Run(start, phase == 1 ? Phase(RunPhase1Plain) : Phase(RunPhase3Plain));
+  for (const FastRunner& runner : FastRunners()) {
+    const HookedRun fast = Run(start, phase == 1 ? runner.phase1 : runner.phase3);
+    const std::string name = label + " phase " + std::to_string(phase) + " " + runner.name;
+    ExpectSameState(fast.state, plain.state, name);
+    EXPECT_EQ(fast.hooks.spinner_steps, plain.hooks.spinner_steps) << name;
+    EXPECT_EQ(fast.hooks.divisor_at_step, plain.hooks.divisor_at_step) << name;
+    EXPECT_GT(fast.hooks.checks, fast.hooks.spinner_steps[static_cast<std::size_t>(phase)])
+        << name << ": break checks";
+  }
+  return std::move(plain.state);
 }
 
 // Phase 1 from `start`, then phase 3 from the plain form's state after phases 1 and 2, each fast
 // form against the plain one.
 void ExpectSameSeries(const SeriesState& start, const std::string& label) {
-  for (const FastRunner& runner : FastRunners()) {
-    ExpectSamePhase(start, runner.phase1, RunPhase1Plain, 1, label + " phase 1 " + runner.name);
-  }
-  SeriesState after_phase2 = CopyOf(start);
+  SeriesState after_phase2 = ExpectSamePhase(start, 1, label);
   CountingHooks hooks;
-  RunPhase1Plain(after_phase2, hooks);
   RunPhase2(after_phase2, hooks);
-  for (const FastRunner& runner : FastRunners()) {
-    ExpectSamePhase(after_phase2, runner.phase3, RunPhase3Plain, 3,
-                    label + " phase 3 " + runner.name);
-  }
+  ExpectSamePhase(after_phase2, 3, label);
 }
 
 std::string ElementCountLabel(int element_count) {
@@ -150,10 +154,7 @@ TEST(FastPhases, MatchThePlainFormFromAnyCallOfPhase3) {
   RunPhase1Plain(start, hooks);
   RunPhase2(start, hooks);
   for (int calls = 0; start.LeadIndex < kElementCount; ++calls) {
-    for (const FastRunner& runner : FastRunners()) {
-      ExpectSamePhase(start, runner.phase3, RunPhase3Plain, 3,
-                      "after " + std::to_string(calls) + " calls " + runner.name);
-    }
+    ExpectSamePhase(start, 3, "after " + std::to_string(calls) + " calls");
     if (HasFailure()) return;
     ArcTan239Pass(start, start.Divisor, hooks);
     start.Divisor += 4;
