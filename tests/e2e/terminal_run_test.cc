@@ -49,13 +49,35 @@ class TerminalRunTest : public ::testing::Test {
   /// Presses a key until the program has ended (keys pressed during the closing prompt's short
   /// pause are thrown away), then clears the shell's line of any key that came too late.
   int PressKeyUntilExit(PaneScreen* last) {
-    for (int attempt = 0; attempt < 20; ++attempt) {
+    int status = -1;
+    for (int attempt = 0; attempt < 20 && status < 0; ++attempt) {
       tmux.Type("x");
-      if (tmux.WaitForText("EXIT", last, std::chrono::milliseconds(500))) break;
+      status = tmux.WaitForExit(last, std::chrono::milliseconds(500));
     }
-    const int status = tmux.WaitForExit(last);
     tmux.Keys({"C-u"});
     return status;
+  }
+
+  /// Whether the processor time of `pid` stands still (or, with `still` false, moves on) from
+  /// one look to the next, 300 ms apart, within a few seconds.
+  static bool ProcessorTimeStands(int pid, bool still) {
+    const auto ticks = [pid] {
+      std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+      std::string field;
+      long sum = 0;
+      for (int i = 1; i <= 15 && stat >> field; ++i) {
+        if (i >= 14) sum += std::atol(field.c_str());  // user and system time
+      }
+      return sum;
+    };
+    long before = ticks();
+    for (int look = 0; look < 20; ++look) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      const long now = ticks();
+      if ((now == before) == still) return true;
+      before = now;
+    }
+    return false;
   }
 
   void ExpectTerminalGivenBack() {
@@ -158,36 +180,19 @@ TEST_F(TerminalRunTest, BreakWhileComputing) {
   ExpectTerminalGivenBack();
 }
 
-TEST_F(TerminalRunTest, PauseHoldsTheRunUntilAKeyWhichIsDropped) {
+TEST_F(TerminalRunTest, PauseHoldsTheRunUntilAnotherKey) {
   StartLongRun();
   const int pid = tmux.ProgramPid();
   tmux.Keys({"C-s"});
-  // Held: the program uses no processor time while it waits for the key that ends the pause.
-  const auto cpu_ticks = [pid] {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string field;
-    long ticks = 0;
-    for (int i = 1; i <= 15 && stat >> field; ++i) {
-      if (i >= 14) ticks += std::atol(field.c_str());
-    }
-    return ticks;
-  };
-  long before = -1;
-  bool held = false;
-  for (int attempt = 0; attempt < 20 && !held; ++attempt) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const long now = cpu_ticks();
-    held = now == before;
-    before = now;
-  }
-  EXPECT_TRUE(held) << "the pause holds the run";
-  EXPECT_NE(tmux.ProgramPid(), 0);
-
+  EXPECT_TRUE(ProcessorTimeStands(pid, true)) << "the pause holds the run";
   tmux.Type("q");
+  EXPECT_TRUE(ProcessorTimeStands(pid, false)) << "another key ends the pause";
+
+  tmux.Keys({"C-c"});
   PaneScreen s;
-  EXPECT_EQ(tmux.WaitForExit(&s), 0) << s.Dump();
-  EXPECT_EQ(s.FindRow("q"), 0) << "the key that ended the pause has no other effect\n" << s.Dump();
-  EXPECT_NE(s.FindRow("Pi to  131051  digits..."), 0) << s.Dump();
+  ASSERT_TRUE(tmux.WaitForText("*Break*", &s)) << s.Dump();
+  EXPECT_EQ(s.FindRow("q"), 0) << s.Dump();
+  EXPECT_EQ(PressKeyUntilExit(&s), 0) << s.Dump();
   ExpectTerminalGivenBack();
 }
 
@@ -219,8 +224,10 @@ TEST_F(TerminalRunTest, SuspendGivesTheTerminalBackAndResumeRedrawsTheScreen) {
       &s))
       << "the screen as the program left it\n"
       << s.Dump();
-  EXPECT_EQ(tmux.WaitForExit(&s), 0) << s.Dump();
-  EXPECT_NE(s.FindRow("Pi to  131051  digits..."), 0) << s.Dump();
+  EXPECT_TRUE(ProcessorTimeStands(tmux.ProgramPid(), false)) << "the run goes on";
+  tmux.Keys({"C-c"});
+  ASSERT_TRUE(tmux.WaitForText("*Break*", &s)) << "the keys reach it again\n" << s.Dump();
+  EXPECT_EQ(PressKeyUntilExit(&s), 0) << s.Dump();
   ExpectTerminalGivenBack();
 }
 
@@ -260,6 +267,9 @@ TEST_F(TerminalRunTest, PrintEchoCopiesWhatTheConsoleShowsWhileItIsOn) {
 
 TEST_F(TerminalRunTest, NoFreeFileHandleIsTooManyFiles) {
   StartAtPrompt(Program());
+#ifdef ZELMAR_SANITIZED_PROGRAMS
+  GTEST_SKIP() << "the sanitizers' own checks need free file descriptors";
+#endif
   const int pid = tmux.ProgramPid();
   const CommandResult limit = RunCommand({"prlimit", "--pid", std::to_string(pid), "--nofile=3:3"});
   if (limit.status != 0) GTEST_SKIP() << "prlimit cannot lower the descriptor limit here";

@@ -223,10 +223,10 @@ bool TmuxSession::WaitForText(std::string_view text, PaneScreen* last,
   return WaitFor([text](const PaneScreen& s) { return s.FindRow(text) != 0; }, last, timeout);
 }
 
-int TmuxSession::WaitForExit(PaneScreen* last) {
+int TmuxSession::WaitForExit(PaneScreen* last, std::chrono::milliseconds timeout) {
   const std::string marker = "EXIT" + std::to_string(runs_) + "=";
   PaneScreen screen;
-  if (!WaitForText(marker, &screen)) {
+  if (!WaitForText(marker, &screen, timeout)) {
     if (last != nullptr) *last = screen;
     return -1;
   }

@@ -72,8 +72,8 @@ class TmuxSession {
                std::chrono::milliseconds timeout = kTimeout);
   bool WaitForText(std::string_view text, PaneScreen* last = nullptr,
                    std::chrono::milliseconds timeout = kTimeout);
-  /// Waits for the exit status report of Run; -1 after the timeout.
-  int WaitForExit(PaneScreen* last = nullptr);
+  /// Waits for the exit status report of the latest Run; -1 after the timeout.
+  int WaitForExit(PaneScreen* last = nullptr, std::chrono::milliseconds timeout = kTimeout);
 
   /// The shell's process id, and that of the program it runs in the foreground (0 for none).
   int ShellPid();
