@@ -21,7 +21,7 @@ class ExactDivisor {
   constexpr ExactDivisor() : ExactDivisor(2) {}
   explicit constexpr ExactDivisor(std::int32_t d)
       : divisor_(d),
-        shift_(32 + std::bit_width(static_cast<std::uint32_t>(d - 1))),
+        shift_(32 + static_cast<int>(std::bit_width(static_cast<std::uint32_t>(d - 1)))),
         multiplier_((std::uint64_t{1} << shift_) / static_cast<std::uint64_t>(d) + 1) {}
 
   constexpr std::int32_t Quotient(std::int32_t y) const {

@@ -45,7 +45,7 @@ struct ProgramRun {
   /// The message of a fatal-error report on the screen, or "".
   std::string Report() const {
     for (int r = 1; r <= 25; ++r) {
-      if (const std::string message = ReportMessage(Row(r)); !message.empty()) return message;
+      if (std::string message = ReportMessage(Row(r)); !message.empty()) return message;
     }
     return "";
   }

@@ -26,7 +26,9 @@ class TerminalRendererTest : public ::testing::Test {
     terminal.Feed(output.sink.All());
   }
 
-  static std::string GlyphOf(unsigned char ch) { return ch == 2 ? "\u263B" : std::string(1, ch); }
+  static std::string GlyphOf(unsigned char ch) {
+    return ch == 2 ? "\u263B" : std::string(1, static_cast<char>(ch));
+  }
 
   /// Every cell as the screen model holds it: the character, and the colour of a character or
   /// the background of a blank; the cursor where the model shows it.

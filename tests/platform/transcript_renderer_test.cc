@@ -43,7 +43,7 @@ class TranscriptTest : public ::testing::Test {
 
   std::string Finished() {
     renderer.Finish();
-    const std::string all = output.sink.All();
+    std::string all = output.sink.All();
     EXPECT_EQ(all.find('\x1b'), std::string::npos) << "no control sequence in a transcript";
     return all;
   }
