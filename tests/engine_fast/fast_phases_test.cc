@@ -123,10 +123,9 @@ std::string ElementCountLabel(int element_count) {
   return "ElementCount " + std::to_string(element_count);
 }
 
-// DigitCount -11 to 3000. Under the sanitizers every size up to 200 and a stride beyond it.
+// DigitCount -11 to 3000.
 TEST(FastPhases, MatchThePlainFormForEveryElementCountUpTo753) {
-  const int stride_beyond_200 = SanitizedBuild() ? 37 : 1;
-  for (int n = 1; n <= 753; n += n < 200 ? 1 : stride_beyond_200) {
+  for (int n = 1; n <= 753; ++n) {
     ExpectSameSeries(SeededState(static_cast<std::int16_t>(n)), ElementCountLabel(n));
     if (HasFailure()) return;
   }
@@ -161,13 +160,13 @@ TEST(FastPhases, MatchThePlainFormFromAnyCallOfPhase3) {
   }
 }
 
-// The largest sizes: ZELMAR48's largest, two between, and ZELMAR_B's largest. Under the
-// sanitizers one medium size stands in for them.
+// A medium size, ZELMAR48's largest, two between, and ZELMAR_B's largest; under the sanitizers
+// only the first two.
 class FastPhasesLarge : public ::testing::TestWithParam<int> {};
 
 TEST_P(FastPhasesLarge, MatchThePlainForm) {
   const int digit_count = GetParam();
-  if (SanitizedBuild() && digit_count > 10000) GTEST_SKIP() << "too slow under the sanitizers";
+  if (SanitizedBuild() && digit_count > 65519) GTEST_SKIP() << "too slow under the sanitizers";
   const int n = digit_count / 4 + 3;
   ExpectSameSeries(SeededState(static_cast<std::int16_t>(n)),
                    "DigitCount " + std::to_string(digit_count));
