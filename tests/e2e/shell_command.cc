@@ -14,8 +14,6 @@
 #include <fstream>
 #include <sstream>
 
-extern char** environ;
-
 namespace zelmar::e2e {
 
 namespace {
@@ -41,6 +39,7 @@ CommandResult RunCommand(const std::vector<std::string>& argv, std::chrono::mill
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
   posix_spawnattr_setpgroup(&attributes, 0);
   std::vector<char*> args;
+  args.reserve(argv.size() + 1);
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
   pid_t pid = -1;

@@ -144,7 +144,8 @@ PaneScreen ParseCapture(std::string_view capture, int rows, int columns) {
   return screen;
 }
 
-TmuxSession::TmuxSession(const std::string& working_dir, std::vector<std::string> environment)
+TmuxSession::TmuxSession(const std::string& working_dir,
+                         const std::vector<std::string>& environment)
     : socket_(UniqueSocketName()), working_dir_(working_dir) {
   std::string command = "exec env -u TMUX PS1='$ ' ENV= LC_ALL=C.UTF-8";
   for (const std::string& setting : environment) command += " " + ShellQuote(setting);

@@ -53,7 +53,8 @@ class TmuxSession {
 
   /// Starts `sh -i` in `working_dir` with the prompt "$ ", a UTF-8 locale and `environment`
   /// ("NAME=value") added, and waits for its first prompt.
-  explicit TmuxSession(const std::string& working_dir, std::vector<std::string> environment = {});
+  explicit TmuxSession(const std::string& working_dir,
+                       const std::vector<std::string>& environment = {});
   ~TmuxSession();
   TmuxSession(const TmuxSession&) = delete;
   TmuxSession& operator=(const TmuxSession&) = delete;
