@@ -87,7 +87,9 @@ std::string PaneScreen::Row(int row) const {
 
 int PaneScreen::FindRow(std::string_view text) const {
   for (int row = 1; row <= static_cast<int>(cells.size()); ++row) {
-    if (Row(row).find(text) != std::string::npos) return row;
+    std::string whole;
+    for (const PaneCell& c : cells[row - 1]) whole += c.glyph;
+    if (whole.find(text) != std::string::npos) return row;
   }
   return 0;
 }
@@ -176,7 +178,8 @@ std::string TmuxSession::TmuxOutput(std::vector<std::string> arguments) {
 }
 
 void TmuxSession::Type(std::string_view text) {
-  Tmux({"send-keys", "-t", "zelmar", "-l", std::string(text)});
+  // "--": a text that begins with "-" is not an option.
+  Tmux({"send-keys", "-t", "zelmar", "-l", "--", std::string(text)});
 }
 
 void TmuxSession::Keys(std::initializer_list<std::string> keys) {

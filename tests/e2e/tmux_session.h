@@ -31,7 +31,7 @@ struct PaneScreen {
   const PaneCell& cell(int row, int column) const { return cells[row - 1][column - 1]; }
   /// The glyphs of a row, trailing blanks dropped.
   std::string Row(int row) const;
-  /// The first row holding `text`, 0 for none.
+  /// The first row holding `text` (blanks at its end included), 0 for none.
   int FindRow(std::string_view text) const;
   /// The lowest row holding anything, 0 for none.
   int LastRow() const;
