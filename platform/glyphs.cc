@@ -28,8 +28,13 @@ bool CodesetIsUtf8(std::string_view codeset) {
 }
 
 bool LocaleCharsetIsUtf8() {
+  const char* current = std::setlocale(LC_CTYPE, nullptr);
+  const std::string before = current != nullptr ? current : "C";
   if (std::setlocale(LC_CTYPE, "") == nullptr) return false;
-  return CodesetIsUtf8(nl_langinfo(CODESET));
+  const bool utf8 = CodesetIsUtf8(nl_langinfo(CODESET));
+  // The rest of the program reads and writes single bytes; it keeps the locale it started with.
+  std::setlocale(LC_CTYPE, before.c_str());
+  return utf8;
 }
 
 }  // namespace zelmar

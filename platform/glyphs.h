@@ -11,7 +11,8 @@ std::string_view GlyphFor(unsigned char ch, bool utf8);
 /// Whether a character set name (as nl_langinfo(CODESET) gives it) is UTF-8.
 bool CodesetIsUtf8(std::string_view codeset);
 
-/// Takes the character type from the environment's locale and tells whether it is UTF-8.
+/// Whether the character set of the environment's locale is UTF-8; the program's own locale is
+/// left as it was.
 bool LocaleCharsetIsUtf8();
 
 }  // namespace zelmar

@@ -60,6 +60,8 @@ PosixPlatform::Parts::Parts() {
   const bool utf8 = LocaleCharsetIsUtf8();
   ProcessWakePipe().Open();
   InstallSignalHandlers();
+  // A run that ends through exit() rather than Finish still gives the terminal back.
+  std::atexit(RestoreTerminalFromSignal);
   const bool input_is_terminal = isatty(STDIN_FILENO) == 1;
   const bool output_is_terminal = isatty(STDOUT_FILENO) == 1;
   keyboard = MakeKeyboard(input_is_terminal);
