@@ -110,18 +110,19 @@ ZELMAR_AVX2_FMA void SweepArctan5Avx2(const Arctan5Sweep& sweep) {
   constants.five_squared = _mm256_set1_pd(kFiveSquared);
   constants.five_squared_reciprocal = _mm256_set1_pd(ReciprocalAbove(kFiveSquared));
   auto reciprocal_of = [&](int j) { return ReciprocalAbove(chains[j].k.value()); };
-  Load<kRegisters>(constants.divisor, [&](int j) { return 1.0 * chains[j].k.value(); });
+  Load<kRegisters>(constants.divisor,
+                   [&](int j) { return static_cast<double>(chains[j].k.value()); });
   Load<kRegisters>(constants.reciprocal, reciprocal_of);
   Load<kRegisters>(constants.scaled_reciprocal,
                    [&](int j) { return ScaledReciprocal(reciprocal_of(j)); });
   Load<kRegisters>(constants.sign, [&](int j) { return chains[j].subtract ? -0.0 : 0.0; });
 
   __m256d r[kRegisters], u[kRegisters], term_in[kRegisters], sum_in[kRegisters];
-  Load<kRegisters>(r, [&](int j) { return 1.0 * chains[j].r; });
-  Load<kRegisters>(u, [&](int j) { return 1.0 * chains[j].u; });
+  Load<kRegisters>(r, [&](int j) { return static_cast<double>(chains[j].r); });
+  Load<kRegisters>(u, [&](int j) { return static_cast<double>(chains[j].u); });
   // What chain j takes first: element t0 - j as chain j - 1 left it.
-  Load<kRegisters>(term_in, [&](int j) { return 1.0 * term[t0 - j]; });
-  Load<kRegisters>(sum_in, [&](int j) { return 1.0 * sum[t0 - j]; });
+  Load<kRegisters>(term_in, [&](int j) { return static_cast<double>(term[t0 - j]); });
+  Load<kRegisters>(sum_in, [&](int j) { return static_cast<double>(sum[t0 - j]); });
 
   for (int t = t0; t <= t1; ++t) {
     const Arctan5Constants<kRegisters>* const c = FromMemoryEachTime(&constants);
@@ -196,23 +197,23 @@ ZELMAR_AVX2_FMA void SweepArctan239Avx2(const Arctan239Sweep& sweep) {
       _mm256_set1_pd(ScaledReciprocal(ReciprocalAbove(k239Squared)));
   auto k_of = [&](int j) { return chains[j].k.value(); };
   auto k2_of = [&](int j) { return chains[j].k2.value(); };
-  Load<kRegisters>(constants.k, [&](int j) { return 1.0 * k_of(j); });
+  Load<kRegisters>(constants.k, [&](int j) { return static_cast<double>(k_of(j)); });
   Load<kRegisters>(constants.k_reciprocal, [&](int j) { return ReciprocalAbove(k_of(j)); });
   Load<kRegisters>(constants.k_scaled_reciprocal,
                    [&](int j) { return ScaledReciprocal(ReciprocalAbove(k_of(j))); });
-  Load<kRegisters>(constants.k2, [&](int j) { return 1.0 * k2_of(j); });
+  Load<kRegisters>(constants.k2, [&](int j) { return static_cast<double>(k2_of(j)); });
   Load<kRegisters>(constants.k2_reciprocal, [&](int j) { return ReciprocalAbove(k2_of(j)); });
   Load<kRegisters>(constants.k2_scaled_reciprocal,
                    [&](int j) { return ScaledReciprocal(ReciprocalAbove(k2_of(j))); });
 
   __m256d a[kRegisters], b[kRegisters], c[kRegisters], d[kRegisters];
   __m256d term_in[kRegisters], sum_in[kRegisters];
-  Load<kRegisters>(a, [&](int j) { return 1.0 * chains[j].a; });
-  Load<kRegisters>(b, [&](int j) { return 1.0 * chains[j].b; });
-  Load<kRegisters>(c, [&](int j) { return 1.0 * chains[j].c; });
-  Load<kRegisters>(d, [&](int j) { return 1.0 * chains[j].d; });
-  Load<kRegisters>(term_in, [&](int j) { return 1.0 * term[t0 - j]; });
-  Load<kRegisters>(sum_in, [&](int j) { return 1.0 * sum[t0 - j]; });
+  Load<kRegisters>(a, [&](int j) { return static_cast<double>(chains[j].a); });
+  Load<kRegisters>(b, [&](int j) { return static_cast<double>(chains[j].b); });
+  Load<kRegisters>(c, [&](int j) { return static_cast<double>(chains[j].c); });
+  Load<kRegisters>(d, [&](int j) { return static_cast<double>(chains[j].d); });
+  Load<kRegisters>(term_in, [&](int j) { return static_cast<double>(term[t0 - j]); });
+  Load<kRegisters>(sum_in, [&](int j) { return static_cast<double>(sum[t0 - j]); });
 
   for (int t = t0; t <= t1; ++t) {
     const Arctan239Constants<kRegisters>* const m = FromMemoryEachTime(&constants);
