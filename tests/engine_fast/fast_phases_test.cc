@@ -112,10 +112,16 @@ SeriesState ExpectSamePhase(const SeriesState& start, int phase, const std::stri
 
 // Phase 1 from `start`, then phase 3 from the plain form's state after phases 1 and 2, each fast
 // form against the plain one.
+// Every state that a run of the programs reaches at the start of phase 1 or 3 is one for which
+// the dispatcher picks the fast form.
 void ExpectSameSeries(const SeriesState& start, const std::string& label) {
+  const bool phase1_has_calls = start.LeadIndex < start.ElementCount;
+  EXPECT_EQ(Phase1FastFormApplies(start), phase1_has_calls) << label;
   SeriesState after_phase2 = ExpectSamePhase(start, 1, label);
   CountingHooks hooks;
   RunPhase2(after_phase2, hooks);
+  const bool phase3_has_calls = after_phase2.LeadIndex < after_phase2.ElementCount;
+  EXPECT_EQ(Phase3FastFormApplies(after_phase2), phase3_has_calls) << label;
   ExpectSamePhase(after_phase2, 3, label);
 }
 
