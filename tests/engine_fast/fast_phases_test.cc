@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "console/fatal_error.h"
 #include "engine/fast_arctan239.h"
 #include "engine/fast_arctan5.h"
 #include "engine/phases.h"
@@ -180,6 +182,32 @@ TEST_P(FastPhasesLarge, MatchThePlainForm) {
 
 INSTANTIATE_TEST_SUITE_P(DigitCounts, FastPhasesLarge,
                          ::testing::Values(10000, 65519, 100000, 109118, 131051));
+
+// A break request is acted on at the first break check after it: the fast forms check before
+// every spinner step, so a request at check m leaves m - 2 spinner steps done (the phase checks
+// once before its first call).
+TEST(FastPhases, ABreakRequestEndsThePhaseBeforeTheNextSpinnerStep) {
+  SeriesState phase1_start = SeededState(200);
+  SeriesState phase3_start = CopyOf(phase1_start);
+  CountingHooks hooks;
+  RunPhase1Plain(phase3_start, hooks);
+  RunPhase2(phase3_start, hooks);
+  for (const FastRunner& runner : FastRunners()) {
+    for (const long break_at : {1L, 2L, 3L, 8L, 9L, 40L}) {
+      for (const int phase : {1, 3}) {
+        SeriesState state = CopyOf(phase == 1 ? phase1_start : phase3_start);
+        CountingHooks breaking;
+        breaking.break_at = break_at;
+        const Phase& run = phase == 1 ? runner.phase1 : runner.phase3;
+        EXPECT_THROW(run(state, breaking), BreakRequest)
+            << runner.name << " phase " << phase << " break at check " << break_at;
+        EXPECT_EQ(breaking.spinner_steps[static_cast<std::size_t>(phase)],
+                  std::max(0L, break_at - 2))
+            << runner.name << " phase " << phase << " break at check " << break_at;
+      }
+    }
+  }
+}
 
 struct SpoiltCase {
   std::string name;
