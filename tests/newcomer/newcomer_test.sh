@@ -36,6 +36,7 @@ make test > "$work/make_test.txt" 2>&1 || fail "make test:"$'\n'"$(tail -60 "$wo
 echo "ok: make test"
 
 folder=$(sed -n 's/^The executables are then in `\([^`]*\)`.*/\1/p' README.md)
+folder=${folder%/}
 [ -n "$folder" ] || fail "the README does not say where the executables are"
 echo 100 | "$folder/zelmar_b" > run.txt || fail "$folder/zelmar_b: exit status $?"
 
