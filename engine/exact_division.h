@@ -1,7 +1,6 @@
 #pragma once
 
 #include <bit>
-#include <cmath>
 #include <cstdint>
 
 namespace zelmar {
@@ -43,24 +42,9 @@ class ExactDivisor {
 /// in one fused multiply-add, every value involved being an integer below 2^53.
 inline double ReciprocalAbove(std::int32_t d) { return (1.0 / d) * (1.0 + 0x1p-48); }
 
-/// The same quotient of y = u * 10000 + x may be formed as u * ScaledReciprocal + x * reciprocal,
-/// so that the chain through u or the one through x need not wait for y. Both terms being
-/// non-negative, the roundings of the two products and of their sum (at most four, each within
-/// 2^-53) change the result by a factor within 1 +- 2^-50.9, inside the margin of the
-/// reciprocal; the floor is still the exact quotient.
-inline double ScaledReciprocal(double reciprocal) { return 10000 * reciprocal; }
-
-/// The double forms for one value, as the vector code computes them in each lane; for the tests.
+/// The double form for one value, as the vector code computes it in each lane; for the tests.
 inline std::int32_t QuotientByReciprocal(std::int32_t y, double reciprocal) {
   return static_cast<std::int32_t>(y * reciprocal);  // non-negative: truncation is the floor
-}
-/// u * ScaledReciprocal in one fused multiply-add with x * reciprocal.
-inline std::int32_t QuotientOfScaledRemainder(std::int32_t u, std::int32_t x, double reciprocal) {
-  return static_cast<std::int32_t>(std::fma(u, ScaledReciprocal(reciprocal), x * reciprocal));
-}
-/// x * reciprocal in one fused multiply-add with u * ScaledReciprocal.
-inline std::int32_t QuotientOfLateElement(std::int32_t u, std::int32_t x, double reciprocal) {
-  return static_cast<std::int32_t>(std::fma(x, reciprocal, u * ScaledReciprocal(reciprocal)));
 }
 
 }  // namespace zelmar

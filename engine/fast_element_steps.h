@@ -13,6 +13,8 @@ namespace zelmar {
 inline constexpr std::int32_t kBase = 10000;
 inline constexpr std::int32_t kFiveSquared = 25;
 inline constexpr std::int32_t k239Squared = 57121;
+/// 25 divides the base.
+inline constexpr std::int32_t kBaseOverFiveSquared = kBase / kFiveSquared;
 
 /// One half-pass of ArcTan5Pass as a chain of remainders along the elements.
 struct Arctan5Chain {
@@ -26,7 +28,7 @@ struct Arctan5Chain {
 inline void Arctan5Step(Arctan5Chain& chain, std::int16_t& term, std::int32_t& sum) {
   // 25 divides 10000, so (r * 10000 + element) / 25 is r * 400 + element / 25, and the remainder
   // is that of the element alone: the term's remainder chain is no chain at all.
-  const std::int32_t x = chain.r * (kBase / kFiveSquared) + term / kFiveSquared;
+  const std::int32_t x = chain.r * kBaseOverFiveSquared + term / kFiveSquared;
   chain.r = term % kFiveSquared;
   term = static_cast<std::int16_t>(x);
   const std::int32_t yq = chain.u * kBase + x;

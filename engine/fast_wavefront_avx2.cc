@@ -88,7 +88,7 @@ inline const Constants* FromMemoryEachTime(const Constants* constants) {
 template <int kRegisters>
 struct Arctan5Constants {
   __m256d base, base_over_25, five_squared, five_squared_reciprocal;
-  __m256d divisor[kRegisters], reciprocal[kRegisters], scaled_reciprocal[kRegisters];
+  __m256d divisor[kRegisters], reciprocal[kRegisters];
   __m256d sign[kRegisters];  ///< -0.0 where the quotient is taken off the sum, +0.0 where added
 };
 
@@ -106,15 +106,13 @@ ZELMAR_AVX2_FMA void SweepArctan5Avx2(const Arctan5Sweep& sweep) {
 
   Arctan5Constants<kRegisters> constants;
   constants.base = _mm256_set1_pd(kBase);
-  constants.base_over_25 = _mm256_set1_pd(kBase / kFiveSquared);
+  constants.base_over_25 = _mm256_set1_pd(kBaseOverFiveSquared);
   constants.five_squared = _mm256_set1_pd(kFiveSquared);
   constants.five_squared_reciprocal = _mm256_set1_pd(ReciprocalAbove(kFiveSquared));
-  auto reciprocal_of = [&](int j) { return ReciprocalAbove(chains[j].k.value()); };
   Load<kRegisters>(constants.divisor,
                    [&](int j) { return static_cast<double>(chains[j].k.value()); });
-  Load<kRegisters>(constants.reciprocal, reciprocal_of);
-  Load<kRegisters>(constants.scaled_reciprocal,
-                   [&](int j) { return ScaledReciprocal(reciprocal_of(j)); });
+  Load<kRegisters>(constants.reciprocal,
+                   [&](int j) { return ReciprocalAbove(chains[j].k.value()); });
   Load<kRegisters>(constants.sign, [&](int j) { return chains[j].subtract ? -0.0 : 0.0; });
 
   __m256d r[kRegisters], u[kRegisters], term_in[kRegisters], sum_in[kRegisters];
@@ -133,11 +131,9 @@ ZELMAR_AVX2_FMA void SweepArctan5Avx2(const Arctan5Sweep& sweep) {
       const __m256d element_quotient = Quotient(term_in[g], c->five_squared_reciprocal);
       const __m256d x = _mm256_fmadd_pd(r[g], c->base_over_25, element_quotient);
       r[g] = Remainder(term_in[g], element_quotient, c->five_squared);
-      // The quotient of u * 10000 + x by k, with the new term element x, formed without
-      // waiting for the dividend (see ScaledReciprocal).
-      const __m256d q = _mm256_floor_pd(
-          _mm256_fmadd_pd(u[g], c->scaled_reciprocal[g], _mm256_mul_pd(x, c->reciprocal[g])));
-      u[g] = Remainder(_mm256_fmadd_pd(u[g], c->base, x), q, c->divisor[g]);
+      const __m256d y = _mm256_fmadd_pd(u[g], c->base, x);  // with the new term element x
+      const __m256d q = Quotient(y, c->reciprocal[g]);
+      u[g] = Remainder(y, q, c->divisor[g]);
       term_out[g] = x;
       // q or -q, by its sign bit: an exact addition either way.
       sum_out[g] = _mm256_add_pd(sum_in[g], _mm256_xor_pd(q, c->sign[g]));
@@ -164,18 +160,9 @@ namespace {
 
 template <int kRegisters>
 struct Arctan239Constants {
-  __m256d base, square, square_reciprocal, square_scaled_reciprocal;
-  __m256d k[kRegisters], k_reciprocal[kRegisters], k_scaled_reciprocal[kRegisters];
-  __m256d k2[kRegisters], k2_reciprocal[kRegisters], k2_scaled_reciprocal[kRegisters];
+  __m256d base, square, square_reciprocal;
+  __m256d k[kRegisters], k_reciprocal[kRegisters], k2[kRegisters], k2_reciprocal[kRegisters];
 };
-
-// The quotient of remainder * 10000 + element by d, the element taken as late as possible: the
-// product of the remainder with 10000 / d is formed while the element is still on its way.
-ZELMAR_AVX2_FMA inline __m256d QuotientOfElement(__m256d remainder, __m256d element,
-                                                 __m256d reciprocal, __m256d scaled_reciprocal) {
-  return _mm256_floor_pd(
-      _mm256_fmadd_pd(element, reciprocal, _mm256_mul_pd(remainder, scaled_reciprocal)));
-}
 
 }  // namespace
 
@@ -193,18 +180,12 @@ ZELMAR_AVX2_FMA void SweepArctan239Avx2(const Arctan239Sweep& sweep) {
   constants.base = _mm256_set1_pd(kBase);
   constants.square = _mm256_set1_pd(k239Squared);
   constants.square_reciprocal = _mm256_set1_pd(ReciprocalAbove(k239Squared));
-  constants.square_scaled_reciprocal =
-      _mm256_set1_pd(ScaledReciprocal(ReciprocalAbove(k239Squared)));
   auto k_of = [&](int j) { return chains[j].k.value(); };
   auto k2_of = [&](int j) { return chains[j].k2.value(); };
   Load<kRegisters>(constants.k, [&](int j) { return static_cast<double>(k_of(j)); });
   Load<kRegisters>(constants.k_reciprocal, [&](int j) { return ReciprocalAbove(k_of(j)); });
-  Load<kRegisters>(constants.k_scaled_reciprocal,
-                   [&](int j) { return ScaledReciprocal(ReciprocalAbove(k_of(j))); });
   Load<kRegisters>(constants.k2, [&](int j) { return static_cast<double>(k2_of(j)); });
   Load<kRegisters>(constants.k2_reciprocal, [&](int j) { return ReciprocalAbove(k2_of(j)); });
-  Load<kRegisters>(constants.k2_scaled_reciprocal,
-                   [&](int j) { return ScaledReciprocal(ReciprocalAbove(k2_of(j))); });
 
   __m256d a[kRegisters], b[kRegisters], c[kRegisters], d[kRegisters];
   __m256d term_in[kRegisters], sum_in[kRegisters];
@@ -220,20 +201,18 @@ ZELMAR_AVX2_FMA void SweepArctan239Avx2(const Arctan239Sweep& sweep) {
     __m256d term_out[kRegisters], sum_out[kRegisters];
 #pragma GCC unroll 8
     for (int g = 0; g < kRegisters; ++g) {
-      // The term's two divisions by 57121 lie on the path from chain to chain: each takes its
-      // element last. The quotients by k and k2 hang off that path.
-      const __m256d x1 =
-          QuotientOfElement(a[g], term_in[g], m->square_reciprocal, m->square_scaled_reciprocal);
-      a[g] = Remainder(_mm256_fmadd_pd(a[g], m->base, term_in[g]), x1, m->square);
-      const __m256d x2 =
-          QuotientOfElement(c[g], x1, m->square_reciprocal, m->square_scaled_reciprocal);
-      c[g] = Remainder(_mm256_fmadd_pd(c[g], m->base, x1), x2, m->square);
-      const __m256d q = _mm256_floor_pd(
-          _mm256_fmadd_pd(b[g], m->k_scaled_reciprocal[g], _mm256_mul_pd(x1, m->k_reciprocal[g])));
-      b[g] = Remainder(_mm256_fmadd_pd(b[g], m->base, x1), q, m->k[g]);
-      const __m256d q2 = _mm256_floor_pd(_mm256_fmadd_pd(d[g], m->k2_scaled_reciprocal[g],
-                                                         _mm256_mul_pd(x2, m->k2_reciprocal[g])));
-      d[g] = Remainder(_mm256_fmadd_pd(d[g], m->base, x2), q2, m->k2[g]);
+      __m256d y = _mm256_fmadd_pd(a[g], m->base, term_in[g]);
+      const __m256d x1 = Quotient(y, m->square_reciprocal);
+      a[g] = Remainder(y, x1, m->square);
+      y = _mm256_fmadd_pd(c[g], m->base, x1);
+      const __m256d x2 = Quotient(y, m->square_reciprocal);
+      c[g] = Remainder(y, x2, m->square);
+      y = _mm256_fmadd_pd(b[g], m->base, x1);
+      const __m256d q = Quotient(y, m->k_reciprocal[g]);
+      b[g] = Remainder(y, q, m->k[g]);
+      y = _mm256_fmadd_pd(d[g], m->base, x2);
+      const __m256d q2 = Quotient(y, m->k2_reciprocal[g]);
+      d[g] = Remainder(y, q2, m->k2[g]);
       term_out[g] = x2;
       sum_out[g] = _mm256_sub_pd(_mm256_add_pd(sum_in[g], q), q2);
     }

@@ -28,13 +28,6 @@ void ExpectExactQuotients(std::int32_t d, const std::vector<std::int32_t>& divid
   for (const std::int32_t y : dividends) {
     ASSERT_EQ(divisor.Quotient(y), y / d) << "integer form, " << y << " / " << d;
     ASSERT_EQ(QuotientByReciprocal(y, reciprocal), y / d) << "double form, " << y << " / " << d;
-    // The vector code forms the dividend as remainder * 10000 + element.
-    const std::int32_t u = y / 10000;
-    const std::int32_t x = y % 10000;
-    ASSERT_EQ(QuotientOfScaledRemainder(u, x, reciprocal), y / d)
-        << "double form led by the remainder, " << y << " / " << d;
-    ASSERT_EQ(QuotientOfLateElement(u, x, reciprocal), y / d)
-        << "double form led by the element, " << y << " / " << d;
   }
 }
 
