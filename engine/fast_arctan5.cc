@@ -53,12 +53,13 @@ bool SweepFits(const SeriesState& state) {
   return state.LeadIndex + 2 * kChains + kShortestSweep <= state.ElementCount;
 }
 
-// kCallsPerSweep calls as one wavefront of kChains half-passes. Chain j is half-pass j: it
-// starts at the LeadIndex that half-pass j - 1 leaves, which moves on by at most one element per
-// half-pass, so the fill (each chain up to element first_time - j - 1, one chain after the
-// other) settles every chain's start. The sweep stops short of ElementCount; the drain takes each
-// chain to its end, through the scratch element once the chain before it has reached
-// ElementCount, which is when TailIndex reaches it.
+// kCallsPerSweep calls as one wavefront of kChains half-passes; chain j is half-pass j and, as
+// in the sweep, takes element t - j at time t. The fill takes each chain from its first element
+// up to element first_time - j - 1: chain j starts at the LeadIndex that chain j - 1 leaves, which
+// is settled as soon as chain j - 1 has taken its own first element, a time before chain j could
+// start, and moves on by at most one element per half-pass. The sweep stops short of
+// ElementCount; the drain takes each chain to its end, through the scratch element once the
+// chain before it has left element ElementCount non-zero (which is when TailIndex reaches it).
 void SweptCalls(SeriesState& state, VectorUnit unit) {
   std::int16_t* const term = state.TermArray.data();
   std::int32_t* const sum = state.SumArray.data();
@@ -67,26 +68,39 @@ void SweptCalls(SeriesState& state, VectorUnit unit) {
   const int last_time = n - 1;
 
   Arctan5Chain chains[kChains];
-  int lead = state.LeadIndex;
-  for (int j = 0; j < kChains; ++j) {
-    chains[j] = HalfPassChain(state.Divisor + 2 * j, j % 2 == 0);
-    TakeElements(chains[j], term, sum, lead, first_time - j - 1);
-    if (term[lead] == 0) ++lead;
+  int lead[kChains + 1];
+  lead[0] = state.LeadIndex;
+  int started = 1;  // chains whose first element is settled
+  for (int j = 0; j < kChains; ++j) chains[j] = HalfPassChain(state.Divisor + 2 * j, j % 2 == 0);
+  for (int t = lead[0]; t < first_time; ++t) {
+    for (int j = 0; j < started; ++j) {
+      const int element = t - j;
+      if (element < lead[j]) continue;
+      Arctan5Step(chains[j], term[element], sum[element]);
+      if (element == lead[j]) {
+        lead[j + 1] = term[element] == 0 ? element + 1 : element;
+        started = std::min(kChains, j + 2);
+      }
+    }
   }
 
   SweepArctan5(Arctan5Sweep{term, sum, first_time, last_time, chains}, unit);
 
-  bool through_scratch = state.TailIndex == n;
-  for (int j = 0; j < kChains; ++j) {
-    TakeElements(chains[j], term, sum, last_time - j + 1, n);
-    const bool next_through_scratch = through_scratch || term[n] > 0;
-    if (through_scratch) Arctan5Step(chains[j], term[n + 1], sum[n + 1]);
-    through_scratch = next_through_scratch;
+  bool through_scratch[kChains + 1];
+  through_scratch[0] = state.TailIndex == n;
+  for (int t = last_time + 1; t <= n + kChains; ++t) {
+    for (int j = 0; j < kChains; ++j) {
+      const int element = t - j;
+      if (element > n + 1 || (element == n + 1 && !through_scratch[j])) continue;
+      Arctan5Step(chains[j], term[element], sum[element]);
+      if (element == n) through_scratch[j + 1] = through_scratch[j] || term[n] > 0;
+    }
   }
 
-  state.LeadIndex = static_cast<std::int16_t>(lead);
+  state.LeadIndex = static_cast<std::int16_t>(lead[kChains]);
+  const int tail_bound = std::min(n - 1, state.TailIndex + kChains);
   state.TailIndex = static_cast<std::int16_t>(
-      through_scratch ? n : LastNonZeroElement(term, std::min(n - 1, state.TailIndex + kChains)));
+      through_scratch[kChains] ? n : LastNonZeroElement(term, tail_bound));
   state.Divisor += 2 * kChains;
 }
 
