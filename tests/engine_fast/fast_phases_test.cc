@@ -18,11 +18,12 @@ namespace {
 
 using Phase = std::function<void(SeriesState&, PhaseHooks&)>;
 
-constexpr bool SanitizedBuild() {
-#ifdef ZELMAR_SANITIZED_BUILD
-  return true;
+// 0 in an optimised build; 1 under the sanitizers; 2 under valgrind.
+constexpr int Slowness() {
+#ifdef ZELMAR_SLOW_BUILD
+  return ZELMAR_SLOW_BUILD;
 #else
-  return false;
+  return 0;
 #endif
 }
 
@@ -131,9 +132,10 @@ std::string ElementCountLabel(int element_count) {
   return "ElementCount " + std::to_string(element_count);
 }
 
-// DigitCount -11 to 3000.
+// DigitCount -11 to 3000 (under valgrind every size to 200 and a stride beyond).
 TEST(FastPhases, MatchThePlainFormForEveryElementCountUpTo753) {
-  for (int n = 1; n <= 753; ++n) {
+  const int stride_beyond_200 = Slowness() > 1 ? 37 : 1;
+  for (int n = 1; n <= 753; n += n < 200 ? 1 : stride_beyond_200) {
     ExpectSameSeries(SeededState(static_cast<std::int16_t>(n)), ElementCountLabel(n));
     if (HasFailure()) return;
   }
@@ -169,12 +171,13 @@ TEST(FastPhases, MatchThePlainFormFromAnyCallOfPhase3) {
 }
 
 // A medium size, ZELMAR48's largest, two between, and ZELMAR_B's largest; under the sanitizers
-// only the first two.
+// only the first two, under valgrind only the first.
 class FastPhasesLarge : public ::testing::TestWithParam<int> {};
 
 TEST_P(FastPhasesLarge, MatchThePlainForm) {
   const int digit_count = GetParam();
-  if (SanitizedBuild() && digit_count > 65519) GTEST_SKIP() << "too slow under the sanitizers";
+  const int largest_here = Slowness() == 0 ? 131051 : Slowness() == 1 ? 65519 : 10000;
+  if (digit_count > largest_here) GTEST_SKIP() << "too slow in this build";
   const int n = digit_count / 4 + 3;
   ExpectSameSeries(SeededState(static_cast<std::int16_t>(n)),
                    "DigitCount " + std::to_string(digit_count));
