@@ -3,6 +3,7 @@
 // reference decimals of pi.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "tests/e2e/shell_command.h"
@@ -18,6 +19,8 @@ struct Program {
   const char* path;
   int fatal_status;
 };
+
+void PrintTo(const Program& program, std::ostream* out) { *out << program.name; }
 
 const Program kPrograms[] = {
     {"zelmar_b", ZELMAR_B_PATH, 0},
