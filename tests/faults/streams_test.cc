@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "tests/faults/child_process.h"
+#include "tests/faults/pty_run.h"
 #include "tests/faults/scratch_folder.h"
 
 namespace zelmar {
@@ -117,6 +120,47 @@ TEST(Streams, OutputThatIsNoTerminalHoldsNoEscapeByte) {
       EXPECT_EQ(outcome.output.find('\x1b'), std::string::npos) << trial << ":\n" << outcome.output;
       EXPECT_EQ(outcome.errors.find('\x1b'), std::string::npos) << trial;
       EXPECT_NE(outcome.output.find("How many digits? "), std::string::npos) << trial;
+    }
+  }
+}
+
+TEST(Streams, DumbTerminalGetsNoEscapeByte) {
+  struct Case {
+    const char* name;
+    const char* reply;  ///< typed at the prompt, editing keys included
+    const char* keys;   ///< typed a moment later, while the run goes on
+    bool closing_prompt;
+  };
+  const Case cases[] = {
+      {"a whole run, with a key taken back",
+       "5\x7f"
+       "52\r",
+       "", false},
+      {"a fatal error", "-12\r", "", true},
+      {"a break while computing", "131051\r", "\x03", true},
+      {"a pause while computing", "131051\r", "\x13", false},
+  };
+  for (const char* term : {"TERM=dumb", "TERM="}) {
+    for (const Case& c : cases) {
+      const std::string trial = std::string(term) + ", " + c.name;
+      ScratchFolder drive;
+      testing::PtyRun run(ZELMAR_B_PATH, drive.path(), {term, "LC_ALL=C.UTF-8"});
+      ASSERT_TRUE(run.ReadUntil("How many digits? ")) << trial << "\n" << run.output();
+      run.Type(c.reply);
+      if (*c.keys != '\0') {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        run.Type(c.keys);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        if (!c.closing_prompt) run.Type("q");  // ends the pause
+      }
+      if (c.closing_prompt) {
+        ASSERT_TRUE(run.ReadUntil("Hit any key to return to system")) << trial << "\n"
+                                                                      << run.output();
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        run.Type("x");
+      }
+      EXPECT_EQ(run.Finish(), 0) << trial << "\n" << run.output();
+      EXPECT_EQ(run.output().find('\x1b'), std::string::npos) << trial << "\n" << run.output();
     }
   }
 }
