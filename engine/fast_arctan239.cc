@@ -75,7 +75,7 @@ bool Phase3FastFormApplies(const SeriesState& state) {
   const int n = state.ElementCount;
   const int lead = state.LeadIndex;
   if (!ArraysSpanElements(state, n) || lead < 1 || lead >= n) return false;
-  // Step 6 of a call may read the scratch element.
+  // A call that ends beside the scratch element reads it to settle LeadIndex.
   if (!TermElementsInRange(state.TermArray.data(), lead, n + 1)) return false;
   // LeadIndex moves on by at least two elements per call.
   const std::int64_t calls = (n - lead + 1) / 2 + 1;
