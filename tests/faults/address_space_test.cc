@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 
 #include "tests/faults/child_process.h"
+#include "tests/faults/report_line.h"
 #include "tests/faults/scratch_folder.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -90,8 +90,6 @@ TEST(AddressSpace, ArraysThatDoNotFitEndTheRunWithOutOfMemory) {
     const long working = SmallestWorkingLimit(program);
     ASSERT_NE(working, 0) << program.path << " does not run even without a tight limit";
     const std::string prompt = std::string("How many digits? ") + program.largest + "\n";
-    const std::regex report(std::string("Out of memory in module ") + program.module +
-                            " at address [0-9A-F]{4}:[0-9A-F]{4}");
     // One letter a limit tried: N no output at all (the run never got going, or the stack could
     // not grow), A short at the arrays, L short later, F the arrays fitted.
     std::string probes;
@@ -107,7 +105,7 @@ TEST(AddressSpace, ArraysThatDoNotFitEndTheRunWithOutOfMemory) {
       ASSERT_EQ(outcome.status, program.fatal_status) << trial << "\n" << outcome.output;
       ASSERT_TRUE(outcome.output.starts_with(prompt)) << trial << "\n" << outcome.output;
       const std::string last_line = LastLine(outcome.output);
-      if (std::regex_match(last_line, report)) {
+      if (testing::ReportMessage(last_line, program.module) == "Out of memory") {
         probes += outcome.output == prompt + "\n" + last_line + "\n" ? 'A' : 'L';
         continue;
       }

@@ -5,11 +5,11 @@
 
 #include <cerrno>
 #include <ostream>
-#include <regex>
 #include <string>
 
 #include "driver/programs.h"
 #include "tests/faults/recorded_run.h"
+#include "tests/faults/report_line.h"
 
 namespace zelmar {
 namespace {
@@ -82,9 +82,8 @@ class FileFaults : public ::testing::TestWithParam<Size> {
       ASSERT_EQ(shown.Row(r), block.Row(r)) << trial << ", row " << r;
     }
     ASSERT_EQ(shown.Row(cursor), "") << trial;
-    const std::regex report(message + " in module " + GetParam().program->module_name +
-                            " at address [0-9A-F]{4}:[0-9A-F]{4}");
-    ASSERT_TRUE(std::regex_match(shown.Row(cursor + 1), report))
+    ASSERT_EQ(testing::ReportMessage(shown.Row(cursor + 1), GetParam().program->module_name),
+              message)
         << trial << ": the report row shows \"" << shown.Row(cursor + 1) << "\"";
     ASSERT_EQ(shown.Row(cursor + 2), "") << trial;
     ASSERT_EQ(shown.Row(cursor + 3), "Hit any key to return to system") << trial;

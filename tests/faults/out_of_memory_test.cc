@@ -7,11 +7,12 @@
 
 #include <cstdlib>
 #include <new>
-#include <regex>
 #include <string>
+#include <utility>
 
 #include "driver/programs.h"
 #include "driver/run.h"
+#include "tests/faults/report_line.h"
 #include "tests/support/fake_platform.h"
 
 namespace {
@@ -79,12 +80,9 @@ struct Trial {
 
   /// The row that holds a fatal-error report, and its message; 0 and "" when there is none.
   std::pair<int, std::string> Report(const char* module) const {
-    const std::regex report(std::string("(.*) in module ") + module +
-                            " at address [0-9A-F]{4}:[0-9A-F]{4}");
     for (int r = 1; r <= 25; ++r) {
-      std::smatch m;
-      const std::string row = fakes.display.Row(r);
-      if (std::regex_match(row, m, report)) return {r, m[1]};
+      std::string message = testing::ReportMessage(fakes.display.Row(r), module);
+      if (!message.empty()) return {r, message};
     }
     return {0, ""};
   }
