@@ -1,5 +1,6 @@
 #include "engine/fast_arctan239.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "engine/fast_limits.h"
@@ -10,11 +11,8 @@ namespace {
 constexpr int kChains = kArctan239Chains;
 constexpr int kShortestSweep = kChains;
 
-// The first live element is taken whole as the first term remainder; the call starts after it.
-Arctan239Chain CallChain(std::int32_t k, std::int16_t first_live_element) {
-  Arctan239Chain chain{ExactDivisor(k), ExactDivisor(k + 2)};
-  chain.a = first_live_element;
-  return chain;
+Arctan239Chain CallChain(std::int32_t k) {
+  return Arctan239Chain{ExactDivisor(k), ExactDivisor(k + 2)};
 }
 
 void TakeElements(Arctan239Chain& chain, std::int16_t* term, std::int32_t* sum, int first,
@@ -32,7 +30,9 @@ void OneCall(SeriesState& state) {
   std::int16_t* const term = state.TermArray.data();
   std::int32_t* const sum = state.SumArray.data();
   const int lead = state.LeadIndex;
-  Arctan239Chain chain = CallChain(state.Divisor, term[lead]);
+  Arctan239Chain chain = CallChain(state.Divisor);
+  // The first live element is taken whole as the first term remainder; the call starts after it.
+  chain.a = term[lead];
   TakeElements(chain, term, sum, lead + 1, state.ElementCount);
   state.LeadIndex = static_cast<std::int16_t>(NextLead(term, lead));
   state.Divisor += 4;
@@ -42,10 +42,12 @@ bool SweepFits(const SeriesState& state) {
   return state.LeadIndex + 4 * kChains + kShortestSweep <= state.ElementCount;
 }
 
-// kChains calls as one wavefront. Call j starts where call j - 1 leaves LeadIndex, two or three
-// elements on, which the fill (each call up to element first_time - j - 1, one call after the
-// other) settles; each call takes its first remainder from the element that the call before it
-// stored there.
+// kChains calls as one wavefront; chain j is call j and, as in the sweep, takes element t - j at
+// time t. The fill takes each chain from the element after its LeadIndex up to element
+// first_time - j - 1: chain j starts where chain j - 1 leaves LeadIndex, two or three elements
+// on, which is settled once chain j - 1 has taken the element two after its own LeadIndex, before
+// chain j's time comes; chain j then takes its first remainder from the element that chain j - 1
+// stored at that LeadIndex. The drain takes every chain on to ElementCount.
 void SweptCalls(SeriesState& state, VectorUnit unit) {
   std::int16_t* const term = state.TermArray.data();
   std::int32_t* const sum = state.SumArray.data();
@@ -54,18 +56,33 @@ void SweptCalls(SeriesState& state, VectorUnit unit) {
   const int last_time = n;
 
   Arctan239Chain chains[kChains];
-  int lead = state.LeadIndex;
-  for (int j = 0; j < kChains; ++j) {
-    chains[j] = CallChain(state.Divisor + 4 * j, term[lead]);
-    TakeElements(chains[j], term, sum, lead + 1, first_time - j - 1);
-    lead = NextLead(term, lead);
+  int lead[kChains + 1];
+  lead[0] = state.LeadIndex;
+  int started = 1;  // chains whose LeadIndex is settled
+  for (int j = 0; j < kChains; ++j) chains[j] = CallChain(state.Divisor + 4 * j);
+  for (int t = lead[0] + 1; t < first_time; ++t) {
+    for (int j = 0; j < started; ++j) {
+      const int element = t - j;
+      if (element <= lead[j]) continue;
+      if (element == lead[j] + 1) chains[j].a = term[lead[j]];
+      Arctan239Step(chains[j], term[element], sum[element]);
+      if (element == lead[j] + 2) {
+        lead[j + 1] = NextLead(term, lead[j]);
+        started = std::min(kChains, j + 2);
+      }
+    }
   }
 
   SweepArctan239(Arctan239Sweep{term, sum, first_time, last_time, chains}, unit);
 
-  for (int j = 1; j < kChains; ++j) TakeElements(chains[j], term, sum, last_time - j + 1, n);
+  for (int t = last_time + 1; t < n + kChains; ++t) {
+    for (int j = t - n; j < kChains; ++j) {
+      const int element = t - j;
+      Arctan239Step(chains[j], term[element], sum[element]);
+    }
+  }
 
-  state.LeadIndex = static_cast<std::int16_t>(lead);
+  state.LeadIndex = static_cast<std::int16_t>(lead[kChains]);
   state.Divisor += 4 * kChains;
 }
 
