@@ -8,16 +8,9 @@
 #include <string>
 
 #include "tests/faults/child_process.h"
+#include "tests/faults/long_run.h"
 #include "tests/faults/report_line.h"
 #include "tests/faults/scratch_folder.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define ZELMAR_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ZELMAR_ADDRESS_SANITIZER 1
-#endif
-#endif
 
 namespace zelmar {
 namespace {

@@ -17,6 +17,7 @@
 
 #include "tests/e2e/shell_command.h"
 #include "tests/e2e/tmux_session.h"
+#include "tests/faults/long_run.h"
 
 namespace zelmar {
 namespace {
@@ -24,7 +25,7 @@ namespace {
 using e2e::PaneScreen;
 using e2e::TmuxSession;
 
-constexpr const char* kLongRun = "131051";
+using testing::kLongRun;
 constexpr const char* kDoneMark = "\u263B";
 
 enum class Stage { kPrompt, kPhase1, kPhase3, kPause, kClosingPrompt };

@@ -23,6 +23,7 @@
 #include "tests/e2e/shell_command.h"
 #include "tests/e2e/tmux_session.h"
 #include "tests/faults/child_process.h"
+#include "tests/faults/long_run.h"
 #include "tests/faults/scratch_folder.h"
 
 namespace zelmar {
@@ -32,7 +33,7 @@ using e2e::PaneScreen;
 using e2e::TmuxSession;
 
 constexpr const char* kDoneMark = "\u263B";
-constexpr const char* kLongRun = "131051";
+using testing::kLongRun;
 constexpr int kAttempts = 5;
 
 enum class Stage { kPrompt, kPhase1, kPhase3, kResultFile, kPause, kClosingPrompt };
@@ -76,6 +77,7 @@ const std::string& CompleteFile() {
     spec.argv = {ZELMAR_B_PATH};
     spec.input = std::string(kLongRun) + "\n";
     spec.directory = drive.path();
+    spec.timeout_ms = 120000;
     testing::RunChild(spec);
     return drive.Read("pi.txt").value_or("");
   }();

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "tests/faults/child_process.h"
+#include "tests/faults/long_run.h"
 #include "tests/faults/pty_run.h"
 #include "tests/faults/scratch_folder.h"
 
@@ -23,9 +24,9 @@ using testing::ScratchFolder;
 struct Program {
   const char* name;
   const char* path;
-  const char* largest;  ///< the largest request whose digit block the program writes whole
+  const char* largest;  ///< a long request whose digit block the program writes whole
 };
-const Program kPrograms[] = {{"zelmar_b", ZELMAR_B_PATH, "131051"},
+const Program kPrograms[] = {{"zelmar_b", ZELMAR_B_PATH, testing::kLongRun},
                              {"zelmar48", ZELMAR48_PATH, "32807"},
                              {"zelmar48_186", ZELMAR48_186_PATH, "32807"}};
 
@@ -55,7 +56,7 @@ bool IsWholeResultFile(const std::string& file, const std::string& complete) {
 
 TEST(Streams, OutputIntoAPipeWithoutAReaderEndsTheRunWithoutDyingOfSigpipe) {
   // 52 places: the transcript is written only as the program ends, and that write is what finds
-  // the reader gone. The largest request: rows of the digit block scroll out by the thousand.
+  // the reader gone. A long request: rows of the digit block scroll out by the thousand.
   for (const Program& program : kPrograms) {
     for (const bool cut_short : {false, true}) {
       const std::string reply = cut_short ? program.largest : "52";
@@ -127,7 +128,7 @@ TEST(Streams, OutputThatIsNoTerminalHoldsNoEscapeByte) {
 TEST(Streams, DumbTerminalGetsNoEscapeByte) {
   struct Case {
     const char* name;
-    const char* reply;  ///< typed at the prompt, editing keys included
+    std::string reply;  ///< typed at the prompt, editing keys included
     const char* keys;   ///< typed a moment later, while the run goes on
     bool closing_prompt;
   };
@@ -137,8 +138,8 @@ TEST(Streams, DumbTerminalGetsNoEscapeByte) {
        "52\r",
        "", false},
       {"a fatal error", "-12\r", "", true},
-      {"a break while computing", "131051\r", "\x03", true},
-      {"a pause while computing", "131051\r", "\x13", false},
+      {"a break while computing", std::string(testing::kLongRun) + "\r", "\x03", true},
+      {"a pause while computing", std::string(testing::kLongRun) + "\r", "\x13", false},
   };
   for (const char* term : {"TERM=dumb", "TERM="}) {
     for (const Case& c : cases) {
