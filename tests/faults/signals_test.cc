@@ -101,6 +101,17 @@ bool IsInDigitBlock(const PaneScreen& s) {
   return (s.FindRow("pi = 3+.") != 0 || s.FindRow("  : ") != 0) && s.FindRow("Pi to ") == 0;
 }
 
+/// Whether the shell's report of the exit status stands on a row of its own, with nothing the
+/// program wrote left on it: the program gave the terminal back with the cursor below its rows.
+bool ShellReportsOnAFreshRow(const PaneScreen& s) {
+  const int row = s.FindRow("EXIT");
+  if (row == 0) return false;
+  const std::string text = s.Row(row);
+  const std::size_t equals = text.find('=');
+  return text.starts_with("EXIT") && equals != std::string::npos && equals + 1 < text.size() &&
+         text.find_first_not_of("0123456789", equals + 1) == std::string::npos;
+}
+
 class SignalAtStage : public ::testing::TestWithParam<Trial> {
  protected:
   int signal() const { return GetParam().signal; }
@@ -295,6 +306,9 @@ TEST_P(SignalAtStage, EndsAsTheSignalSaysWithTheTerminalGivenBack) {
       EXPECT_EQ(s.FindRow("*Break*"), 0) << s.Dump();
     }
   }
+  EXPECT_TRUE(ShellReportsOnAFreshRow(s))
+      << "the cursor was left below the rows the program wrote\n"
+      << s.Dump();
   EXPECT_TRUE(tmux.ModesAsBefore()) << "the terminal's modes after the run";
   EXPECT_TRUE(tmux.ShellEchoesNormally(&s)) << s.Dump();
   const std::string file = e2e::ReadFile(PiTxt());
