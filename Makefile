@@ -38,6 +38,8 @@ test-asan-clang: deps build/asan-clang/build.ninja
 	ctest --preset asan-clang
 
 # The unit tests under valgrind, each failing on any memory error or leak; not part of `make test`.
+# Left out: the tests of the real programs (label e2e) and the engine's largest requests (named
+# Large), which take longer than a test may under valgrind.
 valgrind: deps build/valgrind/build.ninja
 	cmake --build --preset valgrind
 	ctest --preset valgrind
