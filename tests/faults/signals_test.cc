@@ -307,7 +307,8 @@ TEST_P(SignalAtStage, EndsAsTheSignalSaysWithTheTerminalGivenBack) {
     }
   }
   EXPECT_TRUE(ShellReportsOnAFreshRow(s))
-      << "the cursor was left below the rows the program wrote\n"
+      << "the shell's report stands on a row the program wrote: the terminal was given back "
+         "with the cursor inside the program's rows, not below them\n"
       << s.Dump();
   EXPECT_TRUE(tmux.ModesAsBefore()) << "the terminal's modes after the run";
   EXPECT_TRUE(tmux.ShellEchoesNormally(&s)) << s.Dump();
