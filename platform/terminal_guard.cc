@@ -84,6 +84,9 @@ void RestoreTerminalFromSignal() {
   const int saved_errno = errno;
   if (const int fd = state.input_fd.load(); fd >= 0) tcsetattr(fd, TCSANOW, &state.saved);
   if (const int fd = state.output_fd.load(); fd >= 0) {
+    // CAN: ends any control sequence that the interrupted output left half-written, so that the
+    // terminal reads the leave sequence from its start.
+    WriteFully(fd, "\x18", 1);
     char leave[kLeaveSequenceCapacity];
     WriteFully(fd, leave, WriteLeaveSequence(state.last_row.load(), leave));
   }

@@ -1,10 +1,13 @@
 #include "platform/terminal_keyboard.h"
 
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <initializer_list>
 #include <string_view>
 
 #include "platform/key_router.h"
@@ -26,7 +29,15 @@ TerminalKeyboard::TerminalKeyboard(int fd, RequestFlags& flags, const WakePipe& 
 TerminalKeyboard::~TerminalKeyboard() { Stop(); }
 
 void TerminalKeyboard::Start() {
+  // The reader takes no signal sent to the process: their handlers run on the thread that draws
+  // the screen, so that nothing is drawn after a crash handler has given the terminal back. The
+  // handlers wake the reader through the wake pipe. Faults of the reader's own stay deliverable.
+  sigset_t blocked, previous;
+  sigfillset(&blocked);
+  for (const int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) sigdelset(&blocked, fault);
+  pthread_sigmask(SIG_BLOCK, &blocked, &previous);
   reader_ = std::thread([this] { ReaderLoop(); });
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
 void TerminalKeyboard::Stop() {
