@@ -15,8 +15,8 @@
 namespace zelmar {
 namespace {
 
+using testing::ChildLaunch;
 using testing::ChildOutcome;
-using testing::ChildSpec;
 using testing::ScratchFolder;
 
 struct Program {
@@ -42,12 +42,12 @@ const Program kPrograms[] = {
 
 ChildOutcome RunLimited(const Program& program, const std::string& reply, long limit) {
   ScratchFolder drive;
-  ChildSpec spec;
-  spec.argv = {program.path};
-  spec.input = reply + "\n";
-  spec.directory = drive.path();
-  spec.address_space_limit = limit;
-  return RunChild(spec);
+  ChildLaunch launch;
+  launch.argv = {program.path};
+  launch.input = reply + "\n";
+  launch.directory = drive.path();
+  launch.address_space_limit = limit;
+  return RunChild(launch);
 }
 
 bool Completes(const ChildOutcome& outcome) {

@@ -21,10 +21,10 @@ void CloseIfOpen(int& fd) {
   fd = -1;
 }
 
-[[noreturn]] void BecomeChild(const ChildSpec& spec, int input_read, int output_write,
+[[noreturn]] void BecomeChild(const ChildLaunch& launch, int input_read, int output_write,
                               int errors_write) {
   dup2(input_read, STDIN_FILENO);
-  if (spec.output == ChildSpec::Output::kDevFull) {
+  if (launch.output == ChildLaunch::Output::kDevFull) {
     const int full = open("/dev/full", O_WRONLY);
     dup2(full, STDOUT_FILENO);
   } else {
@@ -33,13 +33,13 @@ void CloseIfOpen(int& fd) {
   dup2(errors_write, STDERR_FILENO);
   for (int fd = 3; fd < 1024; ++fd) close(fd);
   signal(SIGPIPE, SIG_DFL);
-  if (chdir(spec.directory.c_str()) != 0) _exit(126);
-  if (spec.address_space_limit != 0) {
-    const auto limit = static_cast<rlim_t>(spec.address_space_limit);
+  if (chdir(launch.directory.c_str()) != 0) _exit(126);
+  if (launch.address_space_limit != 0) {
+    const auto limit = static_cast<rlim_t>(launch.address_space_limit);
     const rlimit address_space{limit, limit};
     if (setrlimit(RLIMIT_AS, &address_space) != 0) _exit(126);
   }
-  for (const std::string& entry : spec.environment) {
+  for (const std::string& entry : launch.environment) {
     const auto equals = entry.find('=');
     if (equals == std::string::npos) {
       unsetenv(entry.c_str());
@@ -48,7 +48,7 @@ void CloseIfOpen(int& fd) {
     }
   }
   std::vector<char*> argv;
-  for (const std::string& arg : spec.argv) argv.push_back(const_cast<char*>(arg.c_str()));
+  for (const std::string& arg : launch.argv) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
   execv(argv[0], argv.data());
   _exit(127);
@@ -62,27 +62,27 @@ std::string ChildOutcome::Describe() const {
   return "killed by signal " + std::to_string(signal) + " (" + strsignal(signal) + ")";
 }
 
-ChildOutcome RunChild(const ChildSpec& spec) {
+ChildOutcome RunChild(const ChildLaunch& launch) {
   // Writing the input to a program that has already ended must not end this process.
   signal(SIGPIPE, SIG_IGN);
   int input[2], output[2], errors[2];
   if (pipe(input) != 0 || pipe(output) != 0 || pipe(errors) != 0) std::abort();
   const pid_t pid = fork();
-  if (pid == 0) BecomeChild(spec, input[0], output[1], errors[1]);
+  if (pid == 0) BecomeChild(launch, input[0], output[1], errors[1]);
   close(input[0]);
   close(output[1]);
   close(errors[1]);
   int to_child = input[1];
   int from_child = output[0];
   int errors_from_child = errors[0];
-  if (spec.output != ChildSpec::Output::kCaptured) CloseIfOpen(from_child);
+  if (launch.output != ChildLaunch::Output::kCaptured) CloseIfOpen(from_child);
   fcntl(to_child, F_SETFL, O_NONBLOCK);
 
   ChildOutcome outcome;
   std::size_t written = 0;
-  if (spec.input.empty()) CloseIfOpen(to_child);
+  if (launch.input.empty()) CloseIfOpen(to_child);
   const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::milliseconds(spec.timeout_ms);
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(launch.timeout_ms);
   while (from_child >= 0 || errors_from_child >= 0) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
@@ -105,9 +105,10 @@ ChildOutcome RunChild(const ChildSpec& spec) {
       }
     }
     if (to_child >= 0 && fds[2].revents != 0) {
-      const ssize_t n = write(to_child, spec.input.data() + written, spec.input.size() - written);
+      const ssize_t n =
+          write(to_child, launch.input.data() + written, launch.input.size() - written);
       if (n > 0) written += static_cast<std::size_t>(n);
-      if (n < 0 || written == spec.input.size()) CloseIfOpen(to_child);
+      if (n < 0 || written == launch.input.size()) CloseIfOpen(to_child);
     }
   }
   CloseIfOpen(to_child);

@@ -7,7 +7,7 @@ namespace zelmar::testing {
 
 /// How a program is started: its arguments, the bytes of its standard input (a pipe, closed once
 /// they are written), where its standard output goes, its working folder and environment.
-struct ChildSpec {
+struct ChildLaunch {
   enum class Output {
     kCaptured,    ///< a pipe read to the end
     kClosedPipe,  ///< a pipe whose reading end is already closed, as in `program | true`
@@ -38,8 +38,8 @@ struct ChildOutcome {
   std::string Describe() const;
 };
 
-/// Starts the program as `spec` says (with SIGPIPE at its default action, whatever this process
+/// Starts the program as `launch` says (with SIGPIPE at its default action, whatever this process
 /// does with it), feeds its input, and waits for its end.
-ChildOutcome RunChild(const ChildSpec& spec);
+ChildOutcome RunChild(const ChildLaunch& launch);
 
 }  // namespace zelmar::testing

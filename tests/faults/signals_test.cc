@@ -73,12 +73,12 @@ std::string Name(const ::testing::TestParamInfo<Trial>& info) {
 const std::string& CompleteFile() {
   static const std::string file = [] {
     testing::ScratchFolder drive;
-    testing::ChildSpec spec;
-    spec.argv = {ZELMAR_B_PATH};
-    spec.input = std::string(kLongRun) + "\n";
-    spec.directory = drive.path();
-    spec.timeout_ms = 120000;
-    testing::RunChild(spec);
+    testing::ChildLaunch launch;
+    launch.argv = {ZELMAR_B_PATH};
+    launch.input = std::string(kLongRun) + "\n";
+    launch.directory = drive.path();
+    launch.timeout_ms = 120000;
+    testing::RunChild(launch);
     return drive.Read("pi.txt").value_or("");
   }();
   return file;
@@ -160,7 +160,7 @@ class SignalAtStage : public ::testing::TestWithParam<Trial> {
         break;
       case Stage::kPhase3:
         if (!tmux.WaitFor(
-                [](const PaneScreen& p) { return Progress(p, 3) != "" || IsInDigitBlock(p); },
+                [](const PaneScreen& p) { return !Progress(p, 3).empty() || IsInDigitBlock(p); },
                 &s) ||
             Progress(s, 3) != "spinner") {
           why = "phase 3 not seen\n" + s.Dump();
@@ -261,7 +261,7 @@ class SignalAtStage : public ::testing::TestWithParam<Trial> {
 };
 
 TEST_P(SignalAtStage, EndsAsTheSignalSaysWithTheTerminalGivenBack) {
-  const std::string complete = CompleteFile();
+  const std::string& complete = CompleteFile();
   ASSERT_TRUE(complete.ends_with(" days\r\n"));
   PaneScreen s;
   int status = -1;

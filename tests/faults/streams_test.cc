@@ -16,8 +16,8 @@
 namespace zelmar {
 namespace {
 
+using testing::ChildLaunch;
 using testing::ChildOutcome;
-using testing::ChildSpec;
 using testing::IsResultFilePrefix;
 using testing::ScratchFolder;
 
@@ -30,21 +30,21 @@ const Program kPrograms[] = {{"zelmar_b", ZELMAR_B_PATH, testing::kLongRun},
                              {"zelmar48", ZELMAR48_PATH, "32807"},
                              {"zelmar48_186", ZELMAR48_186_PATH, "32807"}};
 
-ChildOutcome Start(const char* path, const std::string& reply, ChildSpec::Output output,
+ChildOutcome Start(const char* path, const std::string& reply, ChildLaunch::Output output,
                    const ScratchFolder& drive, std::vector<std::string> environment = {}) {
-  ChildSpec spec;
-  spec.argv = {path};
-  spec.input = reply + "\n";
-  spec.output = output;
-  spec.directory = drive.path();
-  spec.environment = std::move(environment);
-  return RunChild(spec);
+  ChildLaunch launch;
+  launch.argv = {path};
+  launch.input = reply + "\n";
+  launch.output = output;
+  launch.directory = drive.path();
+  launch.environment = std::move(environment);
+  return RunChild(launch);
 }
 
 /// The complete result file of a run with its output captured.
 std::string CompleteFile(const char* path, const std::string& reply) {
   ScratchFolder drive;
-  const ChildOutcome outcome = Start(path, reply, ChildSpec::Output::kCaptured, drive);
+  const ChildOutcome outcome = Start(path, reply, ChildLaunch::Output::kCaptured, drive);
   EXPECT_TRUE(outcome.exited && outcome.status == 0) << reply << ": " << outcome.Describe();
   return drive.Read("pi.txt").value_or("");
 }
@@ -64,7 +64,7 @@ TEST(Streams, OutputIntoAPipeWithoutAReaderEndsTheRunWithoutDyingOfSigpipe) {
       const std::string complete = CompleteFile(program.path, reply);
       ScratchFolder drive;
       const ChildOutcome outcome =
-          Start(program.path, reply, ChildSpec::Output::kClosedPipe, drive);
+          Start(program.path, reply, ChildLaunch::Output::kClosedPipe, drive);
       ASSERT_TRUE(outcome.exited) << trial << ": " << outcome.Describe();
       EXPECT_EQ(outcome.errors, "") << trial;
       const auto file = drive.Read("pi.txt");
@@ -90,7 +90,7 @@ TEST(Streams, OutputIntoAFullDeviceLosesOnlyTheTranscript) {
       const std::string trial = std::string(program.name) + ", " + reply + " places";
       const std::string complete = CompleteFile(program.path, reply);
       ScratchFolder drive;
-      const ChildOutcome outcome = Start(program.path, reply, ChildSpec::Output::kDevFull, drive);
+      const ChildOutcome outcome = Start(program.path, reply, ChildLaunch::Output::kDevFull, drive);
       ASSERT_TRUE(outcome.exited) << trial << ": " << outcome.Describe();
       EXPECT_EQ(outcome.status, 0) << trial;
       const auto file = drive.Read("pi.txt");
@@ -116,7 +116,7 @@ TEST(Streams, OutputThatIsNoTerminalHoldsNoEscapeByte) {
       const std::string trial = std::string(program.name) + ", reply \"" + c.reply + "\"";
       ScratchFolder drive;
       const ChildOutcome outcome =
-          Start(program.path, c.reply, ChildSpec::Output::kCaptured, drive, c.environment);
+          Start(program.path, c.reply, ChildLaunch::Output::kCaptured, drive, c.environment);
       ASSERT_TRUE(outcome.exited) << trial << ": " << outcome.Describe();
       EXPECT_EQ(outcome.output.find('\x1b'), std::string::npos) << trial << ":\n" << outcome.output;
       EXPECT_EQ(outcome.errors.find('\x1b'), std::string::npos) << trial;
