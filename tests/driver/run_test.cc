@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 
 #include "driver/programs.h"
@@ -272,6 +273,18 @@ TEST(Run, BreakShowsBreakAndTheClosingPromptOnTheRowBelow) {
   ASSERT_NE(row, 0);
   EXPECT_EQ(run.Row(row + 1), "Hit any key to return to system");
   EXPECT_FALSE(run.fakes.files.files.contains("c:\\pi.txt"));
+}
+
+TEST(Run, AFailingPrinterEndsTheRunThroughTheReport) {
+  ProgramRun run("52");
+  run.fakes.keyboard.RequestAt(30, {.echo_toggles = 1});
+  run.fakes.printer.FailAt(3, ENOSPC);
+  EXPECT_EQ(run.Go(), 0);
+  EXPECT_EQ(run.Report(), "Out of paper");
+  const std::string& printed = run.fakes.printer.printed;
+  EXPECT_FALSE(printed.empty()) << "the echo was on";
+  EXPECT_EQ(printed.find("Out of paper"), std::string::npos) << "the report is not echoed";
+  EXPECT_NE(run.Find("Hit any key to return to system"), 0);
 }
 
 TEST(Run, TerminateRequestEndsAtOnceWithItsStatus) {
