@@ -22,6 +22,9 @@ void TerminalRenderer::Begin() {
   EnterScreenModes();
   out_.Flush();
   timer_.Restart();
+  // The terminal now shows the grid: a signal's way out places the cursor below what it shows,
+  // not below changes still waiting in the buffer, which that way out never writes.
+  NoteLastRow();
 }
 
 void TerminalRenderer::EnterScreenModes() {
@@ -38,15 +41,12 @@ void TerminalRenderer::Clear(Colour colour) {
   grid_.Fill(colour);
   SetTerminalColour(colour);
   out_.Append(sequence::kEraseDisplay);
-  NoteLastRow();
   Changed();
 }
 
 void TerminalRenderer::Put(int row, int column, unsigned char ch, Colour colour) {
-  const bool was_blank = grid_.RowIsBlank(row);
   if (!grid_.Set(row, column, CellGrid::Cell{ch, colour})) return;
   MarkDirty(row, column);
-  if (was_blank != grid_.RowIsBlank(row)) NoteLastRow();
   Changed();
 }
 
@@ -57,7 +57,6 @@ void TerminalRenderer::ScrollUp(Colour colour) {
   SetTerminalColour(colour);
   out_.Append(sequence::kLineFeed);
   grid_.ScrollUp(colour);
-  NoteLastRow();
   Changed();
 }
 
@@ -73,6 +72,9 @@ void TerminalRenderer::Flush() {
   PlaceTerminalCursor(cursor_row_, cursor_column_);
   out_.Flush();
   timer_.Restart();
+  // The terminal now shows the grid: a signal's way out places the cursor below what it shows,
+  // not below changes still waiting in the buffer, which that way out never writes.
+  NoteLastRow();
 }
 
 void TerminalRenderer::Redraw() {

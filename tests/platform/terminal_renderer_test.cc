@@ -188,6 +188,22 @@ TEST_F(TerminalRendererTest, RedrawRestoresTheScreenOverAnythingElse) {
   EXPECT_FALSE(terminal.auto_wrap);
 }
 
+TEST_F(TerminalRendererTest, ASignalsWayOutSeesOnlyWhatTheTerminalShows) {
+  // Rows written but still in the buffer when a crash comes are never shown: the cursor that the
+  // signal's way out places must stand below what the terminal does show.
+  screen.Clear();
+  screen.WriteText("shown");
+  renderer.Flush();
+  EXPECT_EQ(last_row.load(), 1);
+  for (int row = 2; row <= 10; ++row) {
+    screen.Locate(row, 1);
+    screen.WriteText("waiting in the buffer");
+  }
+  EXPECT_EQ(last_row.load(), 1);
+  renderer.Flush();
+  EXPECT_EQ(last_row.load(), 10);
+}
+
 TEST_F(TerminalRendererTest, FinishGivesTheTerminalBackBelowTheLastRowWritten) {
   struct Case {
     int last_row;
