@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "engine/fast_limits.h"
+#include "engine/fast_phase_loop.h"
 
 namespace zelmar {
 namespace {
@@ -133,23 +134,9 @@ bool Phase1FastFormApplies(const SeriesState& state) {
 
 void RunPhase1Fast(SeriesState& state, PhaseHooks& hooks, VectorUnit unit) {
   constexpr int kPhase = 1;
-  hooks.BreakCheck();
-  while (state.LeadIndex < state.ElementCount) {
-    const std::int32_t divisor_before = state.Divisor;
-    int calls = 1;
-    if (SweepFits(state)) {
-      SweptCalls(state, unit);
-      calls = kCallsPerSweep;
-    } else {
-      OneCall(state);
-    }
-    // Divisor at each spinner step as the plain form has it there.
-    for (int c = 1; c <= calls; ++c) {
-      state.Divisor = divisor_before + 4 * c;
-      hooks.BreakCheck();
-      hooks.SpinnerStep(kPhase);
-    }
-  }
+  RunFastPhaseLoop(
+      state, hooks, kPhase, kCallsPerSweep, SweepFits,
+      [unit](SeriesState& swept) { SweptCalls(swept, unit); }, OneCall);
 }
 
 }  // namespace zelmar

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+
+#include "engine/series_state.h"
+
+namespace zelmar {
+
+/// The loop of a fast phase: while LeadIndex < ElementCount, `sweep` runs `calls_per_sweep` calls
+/// at once where `fits` says the state allows it, `single` one call otherwise. Afterwards, for
+/// each call, Divisor is set to what the plain form has at that call's spinner step (4 more per
+/// call), then come the break check and the spinner step of `phase`.
+template <class Fits, class Sweep, class Single>
+void RunFastPhaseLoop(SeriesState& state, PhaseHooks& hooks, int phase, int calls_per_sweep,
+                      Fits fits, Sweep sweep, Single single) {
+  hooks.BreakCheck();
+  while (state.LeadIndex < state.ElementCount) {
+    const std::int32_t divisor_before = state.Divisor;
+    int calls = 1;
+    if (fits(state)) {
+      sweep(state);
+      calls = calls_per_sweep;
+    } else {
+      single(state);
+    }
+    for (int c = 1; c <= calls; ++c) {
+      state.Divisor = divisor_before + 4 * c;
+      hooks.BreakCheck();
+      hooks.SpinnerStep(phase);
+    }
+  }
+}
+
+}  // namespace zelmar
