@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/exact_division.h"
+#include "engine/fast/exact_division.h"
 
 namespace zelmar::testing {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "engine/fast_element_steps.h"
+#include "engine/fast/element_steps.h"
 
 namespace zelmar {
 
@@ -17,44 +17,33 @@ namespace zelmar {
 /// first_time - j and its remainders are those it carries into that element; on return it has
 /// taken the elements up to last_time - j and holds the remainders after them.
 
-inline constexpr int kArctan5Chains = 12;    ///< half-passes per sweep: an even number, 6 calls
-inline constexpr int kArctan239Chains = 12;  ///< calls of ArcTan239Pass per sweep
+inline constexpr int kArcTan5Chains = 12;    ///< half-passes per sweep: an even number, 6 calls
+inline constexpr int kArcTan239Chains = 12;  ///< calls of ArcTan239Pass per sweep
 
-struct Arctan5Sweep {
+struct ArcTan5Sweep {
   std::int16_t* term;  ///< TermArray's elements, indexed by element number
   std::int32_t* sum;   ///< SumArray's elements
   int first_time;
   int last_time;
-  Arctan5Chain* chains;  ///< kArctan5Chains of them
+  ArcTan5Chain* chains;  ///< kArcTan5Chains of them
 };
 
-struct Arctan239Sweep {
+struct ArcTan239Sweep {
   std::int16_t* term;
   std::int32_t* sum;
   int first_time;
   int last_time;
-  Arctan239Chain* chains;  ///< kArctan239Chains of them
+  ArcTan239Chain* chains;  ///< kArcTan239Chains of them
 };
 
-/// Which sweep code this processor runs.
-enum class VectorUnit { kPortable, kAvx2Fma };
-VectorUnit DetectVectorUnit();
-
 /// Portable forms, in integers.
-void SweepArctan5Portable(const Arctan5Sweep& sweep);
-void SweepArctan239Portable(const Arctan239Sweep& sweep);
+void SweepArcTan5Portable(const ArcTan5Sweep& sweep);
+void SweepArcTan239Portable(const ArcTan239Sweep& sweep);
 
 /// Forms for processors with AVX2 and FMA: four chains to a vector register, each division a
-/// product with a reciprocal in double precision. Only to be called when DetectVectorUnit()
-/// gives kAvx2Fma; elsewhere they fall back to the portable forms.
-void SweepArctan5Avx2(const Arctan5Sweep& sweep);
-void SweepArctan239Avx2(const Arctan239Sweep& sweep);
-
-inline void SweepArctan5(const Arctan5Sweep& sweep, VectorUnit unit) {
-  unit == VectorUnit::kAvx2Fma ? SweepArctan5Avx2(sweep) : SweepArctan5Portable(sweep);
-}
-inline void SweepArctan239(const Arctan239Sweep& sweep, VectorUnit unit) {
-  unit == VectorUnit::kAvx2Fma ? SweepArctan239Avx2(sweep) : SweepArctan239Portable(sweep);
-}
+/// product with a reciprocal in double precision. Built on x86-64 only, and called only by the
+/// sweeps of vector_unit.h once the processor has been found to have both.
+void SweepArcTan5Avx2(const ArcTan5Sweep& sweep);
+void SweepArcTan239Avx2(const ArcTan239Sweep& sweep);
 
 }  // namespace zelmar

@@ -3,12 +3,11 @@
 #include "console/checked.h"
 #include "engine/arctan5_half_pass.h"
 #include "engine/phases.h"
+#include "engine/series_constants.h"
 
 namespace zelmar {
 namespace {
 
-constexpr std::int32_t kBase = 10000;
-constexpr std::int32_t kFiveSquared = 25;
 constexpr std::int16_t kOne = 1;
 
 void TakeQuotient(SeriesState& state, std::int16_t i, std::int32_t q, SumDirection direction) {

@@ -2,7 +2,8 @@
 
 #include <cstdint>
 
-#include "engine/exact_division.h"
+#include "engine/fast/exact_division.h"
+#include "engine/series_constants.h"
 
 namespace zelmar {
 
@@ -10,14 +11,11 @@ namespace zelmar {
 /// ArcTan239Pass, in the same order within an element, with the divisions by multiplication and
 /// without the guards, for states whose ranges have been proven beforehand.
 
-inline constexpr std::int32_t kBase = 10000;
-inline constexpr std::int32_t kFiveSquared = 25;
-inline constexpr std::int32_t k239Squared = 57121;
 /// 25 divides the base.
 inline constexpr std::int32_t kBaseOverFiveSquared = kBase / kFiveSquared;
 
 /// One half-pass of ArcTan5Pass as a chain of remainders along the elements.
-struct Arctan5Chain {
+struct ArcTan5Chain {
   ExactDivisor k;
   bool subtract;       ///< first half-pass of a call: quotients are taken off SumArray
   std::int32_t r = 0;  ///< remainder of the division of the term by 25
@@ -25,7 +23,7 @@ struct Arctan5Chain {
 };
 
 /// Divides the term element by 25 in place, then takes the new element divided by k into the sum.
-inline void Arctan5Step(Arctan5Chain& chain, std::int16_t& term, std::int32_t& sum) {
+inline void ArcTan5Step(ArcTan5Chain& chain, std::int16_t& term, std::int32_t& sum) {
   // 25 divides 10000, so (r * 10000 + element) / 25 is r * 400 + element / 25, and the remainder
   // is that of the element alone: the term's remainder chain is no chain at all.
   const std::int32_t x = chain.r * kBaseOverFiveSquared + term / kFiveSquared;
@@ -40,7 +38,7 @@ inline void Arctan5Step(Arctan5Chain& chain, std::int16_t& term, std::int32_t& s
 }
 
 /// One call of ArcTan239Pass as four chains of remainders along the elements.
-struct Arctan239Chain {
+struct ArcTan239Chain {
   ExactDivisor k;
   ExactDivisor k2;     ///< k + 2
   std::int32_t a = 0;  ///< first term remainder
@@ -51,7 +49,7 @@ struct Arctan239Chain {
 
 /// Divides the term element by 57121 twice, adding the first quotient by k and subtracting the
 /// second by k2, and stores the twice-divided element.
-inline void Arctan239Step(Arctan239Chain& chain, std::int16_t& term, std::int32_t& sum) {
+inline void ArcTan239Step(ArcTan239Chain& chain, std::int16_t& term, std::int32_t& sum) {
   std::int32_t y = chain.a * kBase + term;
   const std::int32_t x1 = y / k239Squared;
   chain.a = y - k239Squared * x1;

@@ -1,4 +1,4 @@
-#include "engine/fast_wavefront.h"
+#include "engine/fast/wavefront.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -7,12 +7,6 @@
 namespace zelmar {
 
 #if defined(__x86_64__)
-
-VectorUnit DetectVectorUnit() {
-  __builtin_cpu_init();
-  const bool usable = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-  return usable ? VectorUnit::kAvx2Fma : VectorUnit::kPortable;
-}
 
 // The build targets the architecture's baseline; only these functions use AVX2 and FMA, and they
 // run only after DetectVectorUnit has found them.
@@ -86,7 +80,7 @@ inline const Constants* FromMemoryEachTime(const Constants* constants) {
 }
 
 template <int kRegisters>
-struct Arctan5Constants {
+struct ArcTan5Constants {
   __m256d base, base_over_25, five_squared, five_squared_reciprocal;
   __m256d divisor[kRegisters], reciprocal[kRegisters];
   __m256d sign[kRegisters];  ///< -0.0 where the quotient is taken off the sum, +0.0 where added
@@ -94,17 +88,17 @@ struct Arctan5Constants {
 
 }  // namespace
 
-ZELMAR_AVX2_FMA void SweepArctan5Avx2(const Arctan5Sweep& sweep) {
-  constexpr int kRegisters = kArctan5Chains / kLanes;
-  static_assert(kArctan5Chains % kLanes == 0);
-  constexpr int kChains = kArctan5Chains;
+ZELMAR_AVX2_FMA void SweepArcTan5Avx2(const ArcTan5Sweep& sweep) {
+  constexpr int kRegisters = kArcTan5Chains / kLanes;
+  static_assert(kArcTan5Chains % kLanes == 0);
+  constexpr int kChains = kArcTan5Chains;
   std::int16_t* const term = sweep.term;
   std::int32_t* const sum = sweep.sum;
-  Arctan5Chain* const chains = sweep.chains;
+  ArcTan5Chain* const chains = sweep.chains;
   const int t0 = sweep.first_time;
   const int t1 = sweep.last_time;
 
-  Arctan5Constants<kRegisters> constants;
+  ArcTan5Constants<kRegisters> constants;
   constants.base = _mm256_set1_pd(kBase);
   constants.base_over_25 = _mm256_set1_pd(kBaseOverFiveSquared);
   constants.five_squared = _mm256_set1_pd(kFiveSquared);
@@ -123,11 +117,11 @@ ZELMAR_AVX2_FMA void SweepArctan5Avx2(const Arctan5Sweep& sweep) {
   Load<kRegisters>(sum_in, [&](int j) { return static_cast<double>(sum[t0 - j]); });
 
   for (int t = t0; t <= t1; ++t) {
-    const Arctan5Constants<kRegisters>* const c = FromMemoryEachTime(&constants);
+    const ArcTan5Constants<kRegisters>* const c = FromMemoryEachTime(&constants);
     __m256d term_out[kRegisters], sum_out[kRegisters];
 #pragma GCC unroll 8
     for (int g = 0; g < kRegisters; ++g) {
-      // As Arctan5Step: x = r * 400 + element / 25, and the element's own remainder carries on.
+      // As ArcTan5Step: x = r * 400 + element / 25, and the element's own remainder carries on.
       const __m256d element_quotient = Quotient(term_in[g], c->five_squared_reciprocal);
       const __m256d x = _mm256_fmadd_pd(r[g], c->base_over_25, element_quotient);
       r[g] = Remainder(term_in[g], element_quotient, c->five_squared);
@@ -159,24 +153,24 @@ ZELMAR_AVX2_FMA void SweepArctan5Avx2(const Arctan5Sweep& sweep) {
 namespace {
 
 template <int kRegisters>
-struct Arctan239Constants {
+struct ArcTan239Constants {
   __m256d base, square, square_reciprocal;
   __m256d k[kRegisters], k_reciprocal[kRegisters], k2[kRegisters], k2_reciprocal[kRegisters];
 };
 
 }  // namespace
 
-ZELMAR_AVX2_FMA void SweepArctan239Avx2(const Arctan239Sweep& sweep) {
-  constexpr int kRegisters = kArctan239Chains / kLanes;
-  static_assert(kArctan239Chains % kLanes == 0);
-  constexpr int kChains = kArctan239Chains;
+ZELMAR_AVX2_FMA void SweepArcTan239Avx2(const ArcTan239Sweep& sweep) {
+  constexpr int kRegisters = kArcTan239Chains / kLanes;
+  static_assert(kArcTan239Chains % kLanes == 0);
+  constexpr int kChains = kArcTan239Chains;
   std::int16_t* const term = sweep.term;
   std::int32_t* const sum = sweep.sum;
-  Arctan239Chain* const chains = sweep.chains;
+  ArcTan239Chain* const chains = sweep.chains;
   const int t0 = sweep.first_time;
   const int t1 = sweep.last_time;
 
-  Arctan239Constants<kRegisters> constants;
+  ArcTan239Constants<kRegisters> constants;
   constants.base = _mm256_set1_pd(kBase);
   constants.square = _mm256_set1_pd(k239Squared);
   constants.square_reciprocal = _mm256_set1_pd(ReciprocalAbove(k239Squared));
@@ -197,7 +191,7 @@ ZELMAR_AVX2_FMA void SweepArctan239Avx2(const Arctan239Sweep& sweep) {
   Load<kRegisters>(sum_in, [&](int j) { return static_cast<double>(sum[t0 - j]); });
 
   for (int t = t0; t <= t1; ++t) {
-    const Arctan239Constants<kRegisters>* const m = FromMemoryEachTime(&constants);
+    const ArcTan239Constants<kRegisters>* const m = FromMemoryEachTime(&constants);
     __m256d term_out[kRegisters], sum_out[kRegisters];
 #pragma GCC unroll 8
     for (int g = 0; g < kRegisters; ++g) {
@@ -234,12 +228,6 @@ ZELMAR_AVX2_FMA void SweepArctan239Avx2(const Arctan239Sweep& sweep) {
   Unload<kRegisters>(d, [&](int j, double v) { chains[j].d = static_cast<std::int32_t>(v); });
 }
 
-#else  // no vector code for this architecture
-
-VectorUnit DetectVectorUnit() { return VectorUnit::kPortable; }
-void SweepArctan5Avx2(const Arctan5Sweep& sweep) { SweepArctan5Portable(sweep); }
-void SweepArctan239Avx2(const Arctan239Sweep& sweep) { SweepArctan239Portable(sweep); }
-
-#endif
+#endif  // elsewhere nothing: vector_unit.cc chooses the portable forms there
 
 }  // namespace zelmar

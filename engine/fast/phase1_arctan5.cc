@@ -1,25 +1,25 @@
-#include "engine/fast_arctan5.h"
+#include "engine/fast/phase1_arctan5.h"
 
 #include <algorithm>
 #include <cstdint>
 
-#include "engine/fast_limits.h"
-#include "engine/fast_phase_loop.h"
+#include "engine/fast/range_checks.h"
+#include "engine/fast/phase_loop.h"
 
 namespace zelmar {
 namespace {
 
-constexpr int kChains = kArctan5Chains;
+constexpr int kChains = kArcTan5Chains;
 constexpr int kCallsPerSweep = kChains / 2;
 // A shorter wavefront gains too little over the element-by-element fill and drain around it.
 constexpr int kShortestSweep = kChains;
 
-Arctan5Chain HalfPassChain(std::int32_t k, bool subtract) {
-  return Arctan5Chain{ExactDivisor(k), subtract};
+ArcTan5Chain HalfPassChain(std::int32_t k, bool subtract) {
+  return ArcTan5Chain{ExactDivisor(k), subtract};
 }
 
-void TakeElements(Arctan5Chain& chain, std::int16_t* term, std::int32_t* sum, int first, int last) {
-  for (int i = first; i <= last; ++i) Arctan5Step(chain, term[i], sum[i]);
+void TakeElements(ArcTan5Chain& chain, std::int16_t* term, std::int32_t* sum, int first, int last) {
+  for (int i = first; i <= last; ++i) ArcTan5Step(chain, term[i], sum[i]);
 }
 
 // While TailIndex < ElementCount every element after it is zero, and the division by 25 leaves
@@ -34,7 +34,7 @@ void OneCall(SeriesState& state) {
   std::int16_t* const term = state.TermArray.data();
   std::int32_t* const sum = state.SumArray.data();
   for (int half = 0; half < 2; ++half) {
-    Arctan5Chain chain = HalfPassChain(state.Divisor + 2 * half, half == 0);
+    ArcTan5Chain chain = HalfPassChain(state.Divisor + 2 * half, half == 0);
     TakeElements(chain, term, sum, state.LeadIndex, LastElementOfHalfPass(state));
     if (state.TailIndex < state.ElementCount && term[state.TailIndex + 1] > 0) ++state.TailIndex;
     if (term[state.LeadIndex] == 0) ++state.LeadIndex;
@@ -68,7 +68,7 @@ void SweptCalls(SeriesState& state, VectorUnit unit) {
   const int first_time = state.LeadIndex + 2 * kChains;
   const int last_time = n - 1;
 
-  Arctan5Chain chains[kChains];
+  ArcTan5Chain chains[kChains];
   int lead[kChains + 1];
   lead[0] = state.LeadIndex;
   int started = 1;  // chains whose first element is settled
@@ -77,7 +77,7 @@ void SweptCalls(SeriesState& state, VectorUnit unit) {
     for (int j = 0; j < started; ++j) {
       const int element = t - j;
       if (element < lead[j]) continue;
-      Arctan5Step(chains[j], term[element], sum[element]);
+      ArcTan5Step(chains[j], term[element], sum[element]);
       if (element == lead[j]) {
         lead[j + 1] = term[element] == 0 ? element + 1 : element;
         started = std::min(kChains, j + 2);
@@ -85,7 +85,7 @@ void SweptCalls(SeriesState& state, VectorUnit unit) {
     }
   }
 
-  SweepArctan5(Arctan5Sweep{term, sum, first_time, last_time, chains}, unit);
+  SweepArcTan5(ArcTan5Sweep{term, sum, first_time, last_time, chains}, unit);
 
   bool through_scratch[kChains + 1];
   through_scratch[0] = state.TailIndex == n;
@@ -93,7 +93,7 @@ void SweptCalls(SeriesState& state, VectorUnit unit) {
     for (int j = 0; j < kChains; ++j) {
       const int element = t - j;
       if (element > n + 1 || (element == n + 1 && !through_scratch[j])) continue;
-      Arctan5Step(chains[j], term[element], sum[element]);
+      ArcTan5Step(chains[j], term[element], sum[element]);
       if (element == n) through_scratch[j + 1] = through_scratch[j] || term[n] > 0;
     }
   }

@@ -2,11 +2,11 @@
 
 #include "console/checked.h"
 #include "engine/phases.h"
+#include "engine/series_constants.h"
 
 namespace zelmar {
 namespace {
 
-constexpr std::int32_t kBase = 10000;
 constexpr std::int16_t kOne = 1;
 constexpr std::int32_t kOne32 = 1;
 

@@ -2,37 +2,14 @@
 
 #include "console/checked.h"
 #include "engine/phases.h"
+#include "engine/series_constants.h"
 
 namespace zelmar {
 namespace {
 
-constexpr std::int32_t kBase = 10000;
-constexpr std::int32_t k239 = 239;
-// 239 squared lies above the 16-bit range: every operation with it is done in 32 bits.
-constexpr std::int32_t k239Squared = 57121;
 constexpr std::int16_t kOne = 1;
 
 }  // namespace
-
-void RunPhase2(SeriesState& state, PhaseHooks& hooks) {
-  constexpr int kPhase = 2;
-  hooks.BreakCheck();
-  state.Divisor = 3;
-  state.LeadIndex = 2;
-  std::int32_t r = 4;  // the integer part of 4/239 is 0, leaving the whole 4 as remainder
-
-  hooks.BreakCheck();
-  const std::int16_t last = state.ElementCount;
-  for (std::int16_t i = 2; i <= last; i = CheckedAdd(i, kOne)) {
-    hooks.BreakCheck();
-    const std::int32_t y = r * kBase;
-    state.TermArray[i] = CheckedNarrow(y / k239);
-    r = CheckedSub(y, std::int32_t{state.TermArray[i]} * k239);
-    state.SumArray[i] = CheckedSub(state.SumArray[i], std::int32_t{state.TermArray[i]});
-    hooks.BreakCheck();
-    hooks.SpinnerStep(kPhase);
-  }
-}
 
 void ArcTan239Pass(SeriesState& state, std::int32_t& Divisor, PhaseHooks& hooks) {
   hooks.BreakCheck();

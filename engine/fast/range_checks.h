@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "engine/series_constants.h"
 #include "engine/series_state.h"
 
 namespace zelmar {
@@ -15,9 +16,9 @@ namespace zelmar {
 /// with TailIndex + 2 still inside 16 bits.
 inline constexpr int kLargestFastElementCount = 32765;
 /// The largest divisor k for which a dividend below k * 10000 stays within 32 bits.
-inline constexpr std::int64_t kLargestExactDivisor = 214748;
+inline constexpr std::int64_t kLargestExactDivisor = INT32_MAX / kBase;
 /// A quotient by k of a dividend below k * 10000.
-inline constexpr std::int64_t kLargestQuotient = 9999;
+inline constexpr std::int64_t kLargestQuotient = kBase - 1;
 
 /// Both arrays run from 0 to n + 1, every index usable.
 inline bool ArraysSpanElements(const SeriesState& state, int n) {
@@ -29,7 +30,7 @@ inline bool ArraysSpanElements(const SeriesState& state, int n) {
 /// Term elements first..last all in 0..9999.
 inline bool TermElementsInRange(const std::int16_t* term, int first, int last) {
   return std::all_of(term + first, term + last + 1,
-                     [](std::int16_t e) { return e >= 0 && e <= 9999; });
+                     [](std::int16_t e) { return e >= 0 && e < kBase; });
 }
 
 /// Sum elements first..last can each move by `drift` either way without leaving 32 bits.

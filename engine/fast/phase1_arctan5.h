@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/fast_wavefront.h"
+#include "engine/fast/vector_unit.h"
 #include "engine/series_state.h"
 
 namespace zelmar {

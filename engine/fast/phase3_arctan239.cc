@@ -1,24 +1,24 @@
-#include "engine/fast_arctan239.h"
+#include "engine/fast/phase3_arctan239.h"
 
 #include <algorithm>
 #include <cstdint>
 
-#include "engine/fast_limits.h"
-#include "engine/fast_phase_loop.h"
+#include "engine/fast/range_checks.h"
+#include "engine/fast/phase_loop.h"
 
 namespace zelmar {
 namespace {
 
-constexpr int kChains = kArctan239Chains;
+constexpr int kChains = kArcTan239Chains;
 constexpr int kShortestSweep = kChains;
 
-Arctan239Chain CallChain(std::int32_t k) {
-  return Arctan239Chain{ExactDivisor(k), ExactDivisor(k + 2)};
+ArcTan239Chain CallChain(std::int32_t k) {
+  return ArcTan239Chain{ExactDivisor(k), ExactDivisor(k + 2)};
 }
 
-void TakeElements(Arctan239Chain& chain, std::int16_t* term, std::int32_t* sum, int first,
+void TakeElements(ArcTan239Chain& chain, std::int16_t* term, std::int32_t* sum, int first,
                   int last) {
-  for (int i = first; i <= last; ++i) Arctan239Step(chain, term[i], sum[i]);
+  for (int i = first; i <= last; ++i) ArcTan239Step(chain, term[i], sum[i]);
 }
 
 // LeadIndex after a call that started at `lead`: two elements on, or three when the element two
@@ -31,7 +31,7 @@ void OneCall(SeriesState& state) {
   std::int16_t* const term = state.TermArray.data();
   std::int32_t* const sum = state.SumArray.data();
   const int lead = state.LeadIndex;
-  Arctan239Chain chain = CallChain(state.Divisor);
+  ArcTan239Chain chain = CallChain(state.Divisor);
   // The first live element is taken whole as the first term remainder; the call starts after it.
   chain.a = term[lead];
   TakeElements(chain, term, sum, lead + 1, state.ElementCount);
@@ -56,7 +56,7 @@ void SweptCalls(SeriesState& state, VectorUnit unit) {
   const int first_time = state.LeadIndex + 4 * kChains;
   const int last_time = n;
 
-  Arctan239Chain chains[kChains];
+  ArcTan239Chain chains[kChains];
   int lead[kChains + 1];
   lead[0] = state.LeadIndex;
   int started = 1;  // chains whose LeadIndex is settled
@@ -66,7 +66,7 @@ void SweptCalls(SeriesState& state, VectorUnit unit) {
       const int element = t - j;
       if (element <= lead[j]) continue;
       if (element == lead[j] + 1) chains[j].a = term[lead[j]];
-      Arctan239Step(chains[j], term[element], sum[element]);
+      ArcTan239Step(chains[j], term[element], sum[element]);
       if (element == lead[j] + 2) {
         lead[j + 1] = NextLead(term, lead[j]);
         started = std::min(kChains, j + 2);
@@ -74,12 +74,12 @@ void SweptCalls(SeriesState& state, VectorUnit unit) {
     }
   }
 
-  SweepArctan239(Arctan239Sweep{term, sum, first_time, last_time, chains}, unit);
+  SweepArcTan239(ArcTan239Sweep{term, sum, first_time, last_time, chains}, unit);
 
   for (int t = last_time + 1; t < n + kChains; ++t) {
     for (int j = t - n; j < kChains; ++j) {
       const int element = t - j;
-      Arctan239Step(chains[j], term[element], sum[element]);
+      ArcTan239Step(chains[j], term[element], sum[element]);
     }
   }
 

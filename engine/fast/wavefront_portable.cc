@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "engine/fast_wavefront.h"
+#include "engine/fast/wavefront.h"
 
 namespace zelmar {
 namespace {
@@ -13,7 +13,7 @@ constexpr int kChainsPerGroup = 4;
 template <class Chain, void (*Step)(Chain&, std::int16_t&, std::int32_t&)>
 void SweepInGroups(std::int16_t* term, std::int32_t* sum, int first_time, int last_time,
                    Chain* chains, int chain_count) {
-  static_assert(kArctan5Chains % kChainsPerGroup == 0 && kArctan239Chains % kChainsPerGroup == 0);
+  static_assert(kArcTan5Chains % kChainsPerGroup == 0 && kArcTan239Chains % kChainsPerGroup == 0);
   for (int first = 0; first < chain_count; first += kChainsPerGroup) {
     Chain group[kChainsPerGroup];
     std::copy_n(chains + first, kChainsPerGroup, group);
@@ -30,14 +30,14 @@ void SweepInGroups(std::int16_t* term, std::int32_t* sum, int first_time, int la
 
 }  // namespace
 
-void SweepArctan5Portable(const Arctan5Sweep& sweep) {
-  SweepInGroups<Arctan5Chain, Arctan5Step>(sweep.term, sweep.sum, sweep.first_time, sweep.last_time,
-                                           sweep.chains, kArctan5Chains);
+void SweepArcTan5Portable(const ArcTan5Sweep& sweep) {
+  SweepInGroups<ArcTan5Chain, ArcTan5Step>(sweep.term, sweep.sum, sweep.first_time, sweep.last_time,
+                                           sweep.chains, kArcTan5Chains);
 }
 
-void SweepArctan239Portable(const Arctan239Sweep& sweep) {
-  SweepInGroups<Arctan239Chain, Arctan239Step>(sweep.term, sweep.sum, sweep.first_time,
-                                               sweep.last_time, sweep.chains, kArctan239Chains);
+void SweepArcTan239Portable(const ArcTan239Sweep& sweep) {
+  SweepInGroups<ArcTan239Chain, ArcTan239Step>(sweep.term, sweep.sum, sweep.first_time,
+                                               sweep.last_time, sweep.chains, kArcTan239Chains);
 }
 
 }  // namespace zelmar
