@@ -7,6 +7,8 @@ namespace zelmar {
 
 /// A file open for output. Failures come back as the system's error number (0 for success); the
 /// console layer turns them into messages, so the fakes can fail any operation with any number.
+/// These numbers cross the boundary on purpose: the message for one depends on the stage of the
+/// result file (console/file_errors.h), which only the console knows.
 class OutputFile {
  public:
   /// Closes the file if Close has not, keeping what was written and ignoring failures.

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "engine/fast/range_checks.h"
 #include "engine/fast/phase_loop.h"
+#include "engine/fast/range_checks.h"
 
 namespace zelmar {
 namespace {

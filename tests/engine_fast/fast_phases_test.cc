@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "console/fatal_error.h"
-#include "engine/fast/phase3_arctan239.h"
 #include "engine/fast/phase1_arctan5.h"
+#include "engine/fast/phase3_arctan239.h"
 #include "engine/phases.h"
 #include "tests/engine/series_fixture.h"
 
