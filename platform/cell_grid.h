@@ -17,14 +17,14 @@ class CellGrid {
   static constexpr int kColumns = 80;
   /// Rows 1 to kScrollRows scroll; row 25 never does.
   static constexpr int kScrollRows = 24;
+  /// The console's ordinary colour: white on black.
+  static constexpr Colour kWhite = 7;
 
   struct Cell {
     unsigned char ch = ' ';
     Colour colour = kWhite;
     bool operator==(const Cell&) const = default;
   };
-
-  static constexpr Colour kWhite = 7;
 
   CellGrid() { Fill(kWhite); }
 
