@@ -1,6 +1,6 @@
 #include "driver/programs.h"
 #include "driver/run.h"
-#include "platform/posix_platform.h"
+#include "platform/posix/posix_platform.h"
 
 int main() {
   zelmar::PosixPlatform posix;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "driver/programs.h"
+#include "platform/cell_grid.h"
 #include "tests/faults/recorded_run.h"
 
 namespace zelmar {
@@ -46,14 +47,8 @@ const Size kSizes[] = {
 /// colours in force); every other cell keeps its character and colour.
 class BreakScreen {
  public:
-  explicit BreakScreen(const FakeDisplay& before) : cells_(25, std::vector<Cell>(80)) {
-    for (int r = 1; r <= 25; ++r) {
-      for (int c = 1; c <= 80; ++c) {
-        cells_[r - 1][c - 1] = Cell{before.cell(r, c).ch, before.cell(r, c).colour, false};
-      }
-    }
-    row_ = before.cursor_row;
-    column_ = before.cursor_column;
+  explicit BreakScreen(const FakeDisplay& before)
+      : cells_(before.cells()), row_(before.cursor_row), column_(before.cursor_column) {
     Write("*Break*");
     EndLine();
     Write("Hit any key to return to system");
@@ -62,11 +57,12 @@ class BreakScreen {
 
   /// The first difference from `after`, or "".
   std::string DifferenceFrom(const FakeDisplay& after) const {
-    for (int r = 1; r <= 25; ++r) {
-      for (int c = 1; c <= 80; ++c) {
-        const Cell& want = cells_[r - 1][c - 1];
-        const FakeDisplay::Cell& got = after.cell(r, c);
-        if (got.ch != want.ch || (!want.written && got.colour != want.colour)) {
+    for (int r = 1; r <= CellGrid::kRows; ++r) {
+      for (int c = 1; c <= CellGrid::kColumns; ++c) {
+        const CellGrid::Cell& want = cells_.at(r, c);
+        const CellGrid::Cell& got = after.cell(r, c);
+        const bool written = written_.at(r, c).ch == kWrittenMark;
+        if (got.ch != want.ch || (!written && got.colour != want.colour)) {
           return "row " + std::to_string(r) + " column " + std::to_string(c) + ": shows \"" +
                  after.Row(r) + "\"";
         }
@@ -76,32 +72,31 @@ class BreakScreen {
   }
 
  private:
-  struct Cell {
-    unsigned char ch = ' ';
-    Colour colour = 7;
-    bool written = false;
-  };
+  // The cells the break writes carry this mark in `written_`, which scrolls with `cells_`.
+  static constexpr unsigned char kWrittenMark = 'w';
 
   void Write(const std::string& text) {
     for (char ch : text) {
-      if (column_ > 80) EndLine();
-      cells_[row_ - 1][column_ - 1] = Cell{static_cast<unsigned char>(ch), 7, true};
+      if (column_ > CellGrid::kColumns) EndLine();
+      cells_.Set(row_, column_, CellGrid::Cell{static_cast<unsigned char>(ch), CellGrid::kWhite});
+      written_.Set(row_, column_, CellGrid::Cell{kWrittenMark, CellGrid::kWhite});
       ++column_;
     }
   }
   void EndLine() {
-    if (row_ >= 24) {
-      row_ = 24;
-      cells_.erase(cells_.begin());
-      cells_.insert(cells_.begin() + 23, std::vector<Cell>(80));
+    if (row_ >= CellGrid::kScrollRows) {
+      row_ = CellGrid::kScrollRows;
+      cells_.ScrollUp(CellGrid::kWhite);
+      written_.ScrollUp(CellGrid::kWhite);
     } else {
       ++row_;
     }
     column_ = 1;
   }
 
-  std::vector<std::vector<Cell>> cells_;
-  int row_ = 1, column_ = 1;
+  CellGrid cells_;
+  CellGrid written_;
+  int row_, column_;
 };
 
 class BreakPoints : public ::testing::TestWithParam<Size> {

@@ -1,4 +1,4 @@
-#include "platform/key_router.h"
+#include "platform/terminal/key_router.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "platform/glyphs.h"
-#include "platform/output_mode.h"
-#include "platform/posix_clock.h"
-#include "platform/terminal_sequences.h"
+#include "platform/posix/posix_clock.h"
+#include "platform/terminal/glyphs.h"
+#include "platform/terminal/output_mode.h"
+#include "platform/terminal/terminal_sequences.h"
 #include "tests/platform/ecma48_decoder.h"
 
 namespace zelmar {

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/cell_grid.h"
 #include "platform/platform.h"
 
 namespace zelmar::testing {
@@ -15,12 +16,8 @@ namespace zelmar::testing {
 /// screen model drew them, and counts the calls.
 class FakeDisplay final : public Display {
  public:
-  struct Cell {
-    unsigned char ch = ' ';
-    Colour colour = 7;
-  };
+  using Cell = CellGrid::Cell;
 
-  FakeDisplay();
   void Clear(Colour colour) override;
   void Put(int row, int column, unsigned char ch, Colour colour) override;
 
@@ -40,7 +37,8 @@ class FakeDisplay final : public Display {
   void Flush() override { ++flushes; }
   void BeforeKeyWait() override { ++key_waits; }
 
-  const Cell& cell(int row, int column) const { return cells_[row - 1][column - 1]; }
+  const Cell& cell(int row, int column) const { return cells_.at(row, column); }
+  const CellGrid& cells() const { return cells_; }
   /// The characters of a row, trailing blanks dropped; code 2 shows as '@'.
   std::string Row(int row) const;
   /// Rows 1 to 25 as text, one line each, trailing empty rows dropped.
@@ -50,7 +48,7 @@ class FakeDisplay final : public Display {
   int clears = 0, puts = 0, scrolls = 0, flushes = 0, key_waits = 0;
 
  private:
-  std::vector<std::vector<Cell>> cells_;
+  CellGrid cells_;
 };
 
 /// A keyboard that replays a script: keys for the prompt and the closing prompt, and requests

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include "platform/posix/posix_keyboard.h"
+
+namespace zelmar {
+
+/// The keyboard of a terminal in key-reading mode. A reader thread takes the keys as they are
+/// pressed, while the program computes: the request keys into the flags, the others into the
+/// type-ahead buffer (see RouteKeys). It also wakes the waits below when a signal arrives.
+class TerminalKeyboard final : public PosixKeyboard {
+ public:
+  TerminalKeyboard(int fd, RequestFlags& flags, const WakePipe& wake,
+                   std::function<void()> on_resume);
+  ~TerminalKeyboard() override;
+
+  /// Starts the reader thread.
+  void Start();
+  void Stop() override;
+
+  void WaitForPauseEnd() override;
+  /// A request (a pause in force included) comes before the keys typed ahead.
+  Key ReadKey() override;
+  bool IsInteractive() const override { return true; }
+  void Discard() override;
+
+ private:
+  void ReaderLoop();
+  /// Reads what the terminal has; false once the input has ended.
+  bool ReadAvailable(short events);
+
+  int fd_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<unsigned char> type_ahead_;
+  bool end_of_input_ = false;
+  /// Counts the Discard calls; keys of a read that a Discard overtook are dropped.
+  unsigned discards_ = 0;
+  int empty_reads_ = 0;
+  std::atomic<bool> stopping_{false};
+  std::thread reader_;
+};
+
+}  // namespace zelmar
