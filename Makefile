@@ -1,5 +1,5 @@
 # Thin driver over the CMake presets; every target does its own configure.
-.PHONY: all deps build run test test-release test-asan test-asan-clang valgrind fuzz bench install package lint docs clean
+.PHONY: all deps deps-arm64 build run test test-release test-asan test-asan-clang test-arm64 valgrind fuzz bench install package lint docs clean
 
 PREFIX ?= /usr/local
 FUZZ_SECONDS ?= 20
@@ -8,6 +8,9 @@ all: build
 
 deps:
 	@./tools/install_deps.sh
+
+deps-arm64:
+	@./tools/install_deps.sh arm64
 
 build/release/build.ninja: | deps
 	cmake --preset release
@@ -19,6 +22,8 @@ build/valgrind/build.ninja: | deps
 	cmake --preset valgrind
 build/fuzz/build.ninja: | deps
 	cmake --preset fuzz
+build/arm64/build.ninja: | deps-arm64
+	cmake --preset arm64
 
 build: deps build/release/build.ninja
 	cmake --build --preset release
@@ -43,6 +48,13 @@ test-asan-clang: deps build/asan-clang/build.ninja
 valgrind: deps build/valgrind/build.ninja
 	cmake --build --preset valgrind
 	ctest --preset valgrind
+
+# The programs and the unit tests cross-built for aarch64 and run under qemu-user, with a whole run
+# of zelmar_b and of zelmar48 held against the reference digits; not part of `make test` (.ci/run
+# runs it). The tests of real terminals, signals and faults run natively only.
+test-arm64: deps-arm64 build/arm64/build.ninja
+	cmake --build --preset arm64
+	ctest --preset arm64
 
 fuzz: deps build/fuzz/build.ninja
 	cmake --build --preset fuzz

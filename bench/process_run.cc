@@ -45,7 +45,12 @@ ProcessCost RunProgram(const std::string& program, const std::string& directory,
 
   ProcessCost cost;
   cost.wall_seconds = std::chrono::duration<double>(end - start).count();
-  cost.peak_resident_mib = static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
+#if defined(__APPLE__)
+  constexpr double kMaxRssUnitsPerMib = 1024.0 * 1024.0;  // bytes there
+#else
+  constexpr double kMaxRssUnitsPerMib = 1024.0;  // kilobytes on Linux and the BSDs
+#endif
+  cost.peak_resident_mib = static_cast<double>(usage.ru_maxrss) / kMaxRssUnitsPerMib;
   cost.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return cost;
 }

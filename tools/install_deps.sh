@@ -4,6 +4,13 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ make libgtest-dev libgmock-dev libbenchmark-dev tmux clang
           libclang-rt-14-dev util-linux procps groff-base man-db mandoc clang-tidy clang-format)
+
+# `install_deps.sh arm64`: what the ARM64 cross build needs instead (make test-arm64): the cross
+# compiler with its sysroot, the emulator that runs its executables, GoogleTest's sources.
+if [ "${1:-}" = arm64 ]; then
+  packages=(cmake ninja-build make g++-aarch64-linux-gnu qemu-user googletest)
+fi
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -7,10 +7,34 @@
 
 namespace zelmar {
 
+namespace {
+
+// Both ends non-blocking and closed on exec. pipe2 is not in every POSIX system; without it the
+// flags are set after the pipe exists (the program starts no other program meanwhile).
+bool OpenNonBlockingPipe(int (&fds)[2]) {
+#ifdef ZELMAR_HAVE_PIPE2
+  return pipe2(fds, O_NONBLOCK | O_CLOEXEC) == 0;
+#else
+  if (pipe(fds) != 0) return false;
+  for (const int fd : fds) {
+    const int status_flags = fcntl(fd, F_GETFL);
+    if (status_flags < 0 || fcntl(fd, F_SETFL, status_flags | O_NONBLOCK) != 0 ||
+        fcntl(fd, F_SETFD, FD_CLOEXEC) != 0) {
+      close(fds[0]);
+      close(fds[1]);
+      return false;
+    }
+  }
+  return true;
+#endif
+}
+
+}  // namespace
+
 bool WakePipe::Open() {
   if (read_fd_.load() >= 0) return true;
   int fds[2];
-  if (pipe2(fds, O_NONBLOCK | O_CLOEXEC) != 0) return false;
+  if (!OpenNonBlockingPipe(fds)) return false;
   write_fd_.store(fds[1]);
   read_fd_.store(fds[0]);
   return true;

@@ -18,7 +18,8 @@ namespace {
 
 using Phase = std::function<void(SeriesState&, PhaseHooks&)>;
 
-// 0 in an optimised build; 1 under the sanitizers; 2 under valgrind.
+// 0 in an optimised build; 1 under the sanitizers and the emulator of a cross build; 2 under
+// valgrind.
 constexpr int Slowness() {
 #ifdef ZELMAR_SLOW_BUILD
   return ZELMAR_SLOW_BUILD;

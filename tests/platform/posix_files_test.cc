@@ -105,12 +105,14 @@ TEST_F(WorkingDirectoryTest, FailuresComeBackAsTheirErrorNumbers) {
     void (*arrange)(const fs::path& dir);
     int error;
   } cases[] = {
-      {"a directory named pi.txt", [](const fs::path&) { fs::create_directory("pi.txt"); }, EISDIR},
-      {"the working directory removed", [](const fs::path& dir) { fs::remove(dir); }, ENOENT},
-      {"/dev/full behind pi.txt",
-       [](const fs::path&) { fs::create_symlink("/dev/full", "pi.txt"); }, ENOSPC},
-      {"a dangling symbolic link loop",
-       [](const fs::path&) { fs::create_symlink("pi.txt", "pi.txt"); }, ELOOP},
+    {"a directory named pi.txt", [](const fs::path&) { fs::create_directory("pi.txt"); }, EISDIR},
+    {"the working directory removed", [](const fs::path& dir) { fs::remove(dir); }, ENOENT},
+#if defined(__linux__)  // a device that is always full: not every system has one
+    {"/dev/full behind pi.txt", [](const fs::path&) { fs::create_symlink("/dev/full", "pi.txt"); },
+     ENOSPC},
+#endif
+    {"a dangling symbolic link loop",
+     [](const fs::path&) { fs::create_symlink("pi.txt", "pi.txt"); }, ELOOP},
   };
   int n = 0;
   for (const Case& c : cases) {
