@@ -1,15 +1,94 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building and testing need, when any is missing.
+# Installs the Debian packages that a set of make targets needs, when any is missing.
+#
+# Usage: tools/install_deps.sh [SET...]   (no SET: every set)
+#   run       make run, make install, make docs: the programs alone
+#   package   make package: the programs and the Debian packaging tools
+#   build     make, make bench: the release preset, with tests and benchmarks
+#   test      make test and its parts: the release and sanitizer builds, the fuzz targets, tmux,
+#             the manual page's formatters, lintian
+#   lint      make lint: clang-tidy and clang-format
+#   valgrind  make valgrind
+#
+# A package counts as present when dpkg knows it installed or when what it provides is found
+# (a command, or a header the compiler finds). On a machine without apt-get nothing is
+# installed: the script names the packages, checks that what they provide is there, and goes on
+# when it is, failing only when something is missing.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ make libgtest-dev libgmock-dev libbenchmark-dev tmux clang
-          libclang-rt-14-dev util-linux procps groff-base man-db mandoc clang-tidy clang-format)
+packages_of() {
+  case $1 in
+    run) echo cmake ninja-build g++ ;;
+    package) echo cmake ninja-build g++ dpkg-dev binutils ;;
+    build) echo cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev ;;
+    test)
+      packages_of build
+      echo tmux clang libclang-rt-14-dev util-linux procps groff-base man-db mandoc lintian \
+        dpkg-dev binutils git
+      ;;
+    lint) packages_of build && echo clang clang-tidy clang-format ;;
+    valgrind) packages_of build && echo valgrind ;;
+    *) return 1 ;;
+  esac
+}
+all_sets=(run package build test lint valgrind)
+
+# Whether what PACKAGE provides is found without asking dpkg.
+provided() {
+  local header=
+  case $1 in
+    cmake | make | tmux | git | mandoc | lintian | valgrind | clang-tidy | clang-format) command -v "$1" ;;
+    ninja-build) command -v ninja ;;
+    g++) command -v c++ || command -v g++ ;;
+    clang) command -v clang++ ;;
+    dpkg-dev) command -v dpkg-shlibdeps ;;
+    binutils) command -v strip ;;
+    groff-base) command -v groff ;;
+    man-db) command -v man ;;
+    util-linux) command -v setsid ;;
+    procps) command -v ps ;;
+    libgtest-dev) header=gtest/gtest.h ;;
+    libgmock-dev) header=gmock/gmock.h ;;
+    libbenchmark-dev) header=benchmark/benchmark.h ;;
+    libclang-rt-14-dev)
+      command -v clang++ && echo 'int main() {}' |
+        clang++ -fsanitize=address,undefined -x c++ - -o /dev/null
+      ;;
+    *) false ;;
+  esac > /dev/null 2>&1 || return 1
+  [ -z "$header" ] || echo "#include <$header>" | c++ -x c++ -E - > /dev/null 2>&1
+}
+
+installed() {
+  command -v dpkg-query > /dev/null &&
+    dpkg-query -W -f='${Status}' "$1" 2> /dev/null | grep -q 'install ok installed'
+}
+
+sets=("$@")
+((${#sets[@]})) || sets=("${all_sets[@]}")
+wanted=()
+for set in "${sets[@]}"; do
+  list=$(packages_of "$set") || {
+    echo "install_deps.sh: no set '$set' (sets: ${all_sets[*]})" >&2
+    exit 2
+  }
+  for p in $list; do
+    [[ " ${wanted[*]} " == *" $p "* ]] || wanted+=("$p")
+  done
+done
+
 missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+for p in "${wanted[@]}"; do
+  installed "$p" || provided "$p" || missing+=("$p")
 done
 ((${#missing[@]})) || exit 0
 
+if ! command -v apt-get > /dev/null; then
+  echo "install_deps.sh: no apt-get on this machine; '${sets[*]}' needs these Debian packages" \
+    "or what they provide: ${wanted[*]}" >&2
+  echo "install_deps.sh: not found: ${missing[*]}" >&2
+  exit 1
+fi
 echo "Installing: ${missing[*]}"
 sudo=()
 [ "$(id -u)" -eq 0 ] || sudo=(sudo)
