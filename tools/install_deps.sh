@@ -4,6 +4,7 @@
 # Usage: tools/install_deps.sh [SET...]   (no SET: every set)
 #   run       make run, make install, make docs: the programs alone
 #   package   make package: the programs and the Debian packaging tools
+#   package-check  the package test: the packaging tools and lintian
 #   build     make, make bench: the release preset, with tests and benchmarks
 #   test      make test and its parts: the release and sanitizer builds, the fuzz targets, tmux,
 #             the manual page's formatters, lintian
@@ -20,6 +21,7 @@ packages_of() {
   case $1 in
     run) echo cmake ninja-build g++ ;;
     package) echo cmake ninja-build g++ dpkg-dev binutils ;;
+    package-check) packages_of package && echo lintian ;;
     build) echo cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev ;;
     test)
       packages_of build
@@ -31,7 +33,7 @@ packages_of() {
     *) return 1 ;;
   esac
 }
-all_sets=(run package build test lint valgrind)
+all_sets=(run package package-check build test lint valgrind)
 
 # Whether what PACKAGE provides is found without asking dpkg.
 provided() {
