@@ -83,14 +83,17 @@ missing=()
 for p in "${wanted[@]}"; do
   installed "$p" || provided "$p" || missing+=("$p")
 done
-((${#missing[@]})) || exit 0
-
 if ! command -v apt-get > /dev/null; then
   echo "install_deps.sh: no apt-get on this machine; '${sets[*]}' needs these Debian packages" \
     "or what they provide: ${wanted[*]}" >&2
-  echo "install_deps.sh: not found: ${missing[*]}" >&2
-  exit 1
+  if ((${#missing[@]})); then
+    echo "install_deps.sh: not found: ${missing[*]}" >&2
+    exit 1
+  fi
+  echo "install_deps.sh: all found; going on" >&2
+  exit 0
 fi
+((${#missing[@]})) || exit 0
 echo "Installing: ${missing[*]}"
 sudo=()
 [ "$(id -u)" -eq 0 ] || sudo=(sudo)

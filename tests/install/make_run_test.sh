@@ -31,6 +31,9 @@ status=0
 echo 52 | env -i HOME="$HOME" PATH="$work/bin" make run > "$work/make_run.txt" 2>&1 || status=$?
 [ "$status" -eq 0 ] || fail "make run: exit status $status:"$'\n'"$(tail -30 "$work/make_run.txt")"
 check_pi_txt_52 "make run" pi.txt
+grep -q "no apt-get.*'run' needs .*cmake ninja-build g++" "$work/make_run.txt" &&
+  grep -q 'all found; going on' "$work/make_run.txt" ||
+  fail "install_deps.sh says nothing of what make run needs:"$'\n'"$(head "$work/make_run.txt")"
 grep -qx 'How many digits? 52' "$work/make_run.txt" ||
   fail "make run shows no dialogue:"$'\n'"$(tail -30 "$work/make_run.txt")"
 for program in zelmar_b zelmar48 zelmar48_186; do
