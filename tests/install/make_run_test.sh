@@ -9,6 +9,10 @@ set -euo pipefail
 : "${ZELMAR_SOURCE_DIR:?}"
 source "$(dirname "$0")/piped_run.sh"
 
+if ! git -C "$ZELMAR_SOURCE_DIR" rev-parse --git-dir > /dev/null 2>&1; then
+  echo "skipped: the source tree is not a git checkout to clone"
+  exit 77
+fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 git clone --quiet "$ZELMAR_SOURCE_DIR" "$work/zelmar"
