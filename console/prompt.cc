@@ -78,8 +78,8 @@ std::int32_t AskForInteger(Screen& screen, Keyboard& keyboard, std::string_view 
   for (;;) {
     screen.WriteText(prompt);
     screen.WriteText("? ");
-    const std::string reply = given ? TypeReply(screen, *given)
-                                    : ReadReply(screen, keyboard, editor, break_check);
+    const std::string reply =
+        given ? TypeReply(screen, *given) : ReadReply(screen, keyboard, editor, break_check);
     given.reset();
     screen.EndLine();
     const ReplyOutcome outcome = ParseReply(reply);

@@ -14,21 +14,23 @@ using Action = CommandLine::Action;
 
 std::string UsageText(std::string_view program) {
   const std::string name(program);
-  return "Usage: " + name + " [REPLY]\n" +
-         "       " + name + " --help | --version\n"
-         "Computes pi to as many decimal places as asked for on a 25x80 console and leaves\n"
-         "the digits and the elapsed time in pi.txt in the working directory.\n"
-         "\n"
-         "  REPLY      answers \"How many digits?\" as if it had been typed: it is shown\n"
-         "             after the prompt and read as a typed reply is (1000, 1E3, &H3E8).\n"
-         "             A reply that the prompt would not take is a usage error. A reply\n"
-         "             that begins with - is read as one when a digit or a point follows\n"
-         "             (-5, -.5); any other goes after --.\n"
-         "  --help     show this text and exit\n"
-         "  --version  show the name and version and exit\n"
-         "\n"
-         "Without REPLY the program asks. The manual page " + name + "(1) has the keys, the\n"
-         "messages and the exit statuses.\n";
+  std::string text = "Usage: " + name + " [REPLY]\n";
+  text += "       " + name + " --help | --version\n";
+  text +=
+      "Computes pi to as many decimal places as asked for on a 25x80 console and leaves\n"
+      "the digits and the elapsed time in pi.txt in the working directory.\n"
+      "\n"
+      "  REPLY      answers \"How many digits?\" as if it had been typed: it is shown\n"
+      "             after the prompt and read as a typed reply is (1000, 1E3, &H3E8).\n"
+      "             A reply that the prompt would not take is a usage error. A reply\n"
+      "             that begins with - is read as one when a digit or a point follows\n"
+      "             (-5, -.5); any other goes after --.\n"
+      "  --help     show this text and exit\n"
+      "  --version  show the name and version and exit\n"
+      "\n";
+  text += "Without REPLY the program asks. The manual page " + name + "(1) has the keys, the\n";
+  text += "messages and the exit statuses.\n";
+  return text;
 }
 
 // The argument as it can be shown in a message: bytes outside printable ASCII as \xNN.
@@ -98,22 +100,21 @@ CommandLine ReadCommandLine(std::string_view program, std::string_view version,
       } else if (argument == "--help") {
         return Printing(Action::kHelp, UsageText(program));
       } else if (argument == "--version") {
-        return Printing(Action::kVersion,
-                        std::string(program) + " " + std::string(version) + "\n");
+        return Printing(Action::kVersion, std::string(program) + " " + std::string(version) + "\n");
       } else {
         return UsageError(program, "unknown option " + Quoted(argument));
       }
     } else if (reply) {
-      return UsageError(program, "one reply only; " + Quoted(argument) + " follows " +
-                                     Quoted(*reply));
+      return UsageError(program,
+                        "one reply only; " + Quoted(argument) + " follows " + Quoted(*reply));
     } else {
       reply = argument;
     }
   }
   if (!reply) return CommandLine{};
   if (const std::string refusal = RefusalOfReply(*reply); !refusal.empty()) {
-    return UsageError(program, "the reply " + Quoted(*reply) + " " + refusal +
-                                   "; the prompt would ask again");
+    return UsageError(
+        program, "the reply " + Quoted(*reply) + " " + refusal + "; the prompt would ask again");
   }
   CommandLine command_line;
   command_line.reply = std::string(*reply);

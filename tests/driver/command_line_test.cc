@@ -21,11 +21,10 @@ std::string Joined(const std::vector<std::string_view>& arguments) {
 }
 
 TEST(CommandLine, RepliesThatThePromptTakesAreRunWithTheArgumentAsGiven) {
+  // An empty reply is 0 at the prompt too.
   const std::vector<std::vector<std::string_view>> cases = {
-      {},          {"1000"},  {"&H3E8"},  {" 1 000 "},     {"1E3"},  {"-5"},
-      {"-.5"},     {"-1E3"},  {"52&"},    {"--", "-&H10"}, {"--", "-5"},
-      {""},  // an empty reply is 0 at the prompt too
-      {"\t7"},
+      {},       {"1000"}, {"&H3E8"}, {" 1 000 "},     {"1E3"},      {"-5"}, {"-.5"},
+      {"-1E3"}, {"52&"},  {"\t7"},   {"--", "-&H10"}, {"--", "-5"}, {""},
   };
   for (const auto& arguments : cases) {
     const CommandLine c = Read(arguments);
