@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The three programs' command line, run for real, each case in a fresh folder that already holds
 # a pi.txt: the exit status, standard output and standard error, and whether pi.txt was written
-# (a run) or left as it was (help, version, usage errors).
+# (a run) or left as it was (help, version, usage errors). Standard input holds the line 7, which
+# only a run without a reply argument reads.
 # Usage: arguments_test.sh PROGRAM_DIR VERSION
 set -euo pipefail
 programs=$(realpath "$1")
@@ -21,7 +22,9 @@ run_case() {
   local dir="$work/case$((++case_number))" got=0 what="$program $(printf "'%s' " "$@")"
   mkdir "$dir"
   printf 'old\r\n' > "$dir/pi.txt"
-  (cd "$dir" && echo 7 | "$programs/$program" "$@" > out.txt 2> err.txt) || got=$?
+  # Standard input a file, not a pipe: a program that reads none of it leaves no writer to fail.
+  echo 7 > "$dir/in.txt"
+  (cd "$dir" && "$programs/$program" "$@" < in.txt > out.txt 2> err.txt) || got=$?
   local problems=()
   [ "$got" -eq "$status" ] || problems+=("exit status $got, expected $status")
   for stream in out err; do
