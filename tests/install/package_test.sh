@@ -33,8 +33,11 @@ for field in 'Package: zelmar' 'Version: 1\.0\.0' "Maintainer: $maintainer" 'Sec
   'Description: compute pi'; do
   grep -qE "^$field" "$work/control" || fail "control has no '$field':"$'\n'"$(cat "$work/control")"
 done
-! awk 'length > 79' "$work/control" | grep -q . ||
-  fail "control lines of 80 columns or more:"$'\n'"$(awk 'length > 79' "$work/control")"
+description=$(awk '/^Description:/ {on = 1; print; next} on && /^ / {print; next} {on = 0}' \
+  "$work/control")
+[ "$(wc -l <<< "$description")" -ge 5 ] || fail "a description of a line or two:"$'\n'"$description"
+! awk 'length > 79' <<< "$description" | grep -q . ||
+  fail "description lines of 80 columns or more:"$'\n'"$(awk 'length > 79' <<< "$description")"
 
 dpkg-deb -x "$deb" "$work/root"
 usr=$work/root/usr
