@@ -81,10 +81,12 @@ std::string RefusalOfReply(std::string_view reply) {
   return "is not a number";
 }
 
-bool IsReplyNotOption(std::string_view argument) {
-  if (!argument.starts_with('-') || argument.size() < 2) return true;
+// An argument that begins with '-' is an option, unless a digit or a point follows the '-': a
+// negative reply. A lone '-' is a reply too (one that the prompt would not take).
+bool IsOption(std::string_view argument) {
+  if (!argument.starts_with('-') || argument.size() < 2) return false;
   const char next = argument[1];
-  return (next >= '0' && next <= '9') || next == '.';
+  return !((next >= '0' && next <= '9') || next == '.');
 }
 
 }  // namespace
@@ -94,7 +96,7 @@ CommandLine ReadCommandLine(std::string_view program, std::string_view version,
   std::optional<std::string_view> reply;
   bool options_ended = false;
   for (const std::string_view argument : arguments) {
-    if (!options_ended && !IsReplyNotOption(argument)) {
+    if (!options_ended && IsOption(argument)) {
       if (argument == "--") {
         options_ended = true;
       } else if (argument == "--help") {
