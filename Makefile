@@ -1,51 +1,62 @@
-# Thin driver over the CMake presets; every target does its own configure.
-.PHONY: all deps deps-arm64 build run test test-release test-asan test-asan-clang test-arm64 valgrind fuzz bench install package lint docs clean
+# Thin driver over the CMake presets; every target does its own configure, after installing with
+# tools/install_deps.sh what it needs and the machine lacks: `make run` only what building the
+# programs needs (a C++ compiler, CMake, Ninja), the other targets their own developer tools.
+.PHONY: all deps build programs run test test-release test-asan test-asan-clang test-arm64 valgrind fuzz \
+	bench install package lint docs clean
 
 PREFIX ?= /usr/local
 FUZZ_SECONDS ?= 20
 
 all: build
 
+# Every set of tools at once.
 deps:
 	@./tools/install_deps.sh
 
-deps-arm64:
-	@./tools/install_deps.sh arm64
+deps-%:
+	@./tools/install_deps.sh $*
 
-build/release/build.ninja: | deps
+build/run/build.ninja: | deps-run
+	cmake --preset run
+build/release/build.ninja: | deps-build
 	cmake --preset release
-build/asan/build.ninja: | deps
+build/asan/build.ninja: | deps-test
 	cmake --preset asan
-build/asan-clang/build.ninja: | deps
+build/asan-clang/build.ninja: | deps-test
 	cmake --preset asan-clang
-build/valgrind/build.ninja: | deps
+build/valgrind/build.ninja: | deps-valgrind
 	cmake --preset valgrind
-build/fuzz/build.ninja: | deps
+build/fuzz/build.ninja: | deps-test
 	cmake --preset fuzz
 build/arm64/build.ninja: | deps-arm64
 	cmake --preset arm64
 
-build: deps build/release/build.ninja
+# The three programs alone, in build/run (no tests, no benchmarks).
+programs: deps-run build/run/build.ninja
+	cmake --build --preset run
+
+run: programs
+	./build/run/programs/zelmar_b
+
+# Everything of the release preset in build/release: programs, tests, benchmarks.
+build: deps-build build/release/build.ninja
 	cmake --build --preset release
 
-run: build
-	./build/release/programs/zelmar_b
-
-test-release: build
+test-release: deps-test build
 	ctest --preset release
 
-test-asan: deps build/asan/build.ninja
+test-asan: deps-test build/asan/build.ninja
 	cmake --build --preset asan
 	ctest --preset asan
 
-test-asan-clang: deps build/asan-clang/build.ninja
+test-asan-clang: deps-test build/asan-clang/build.ninja
 	cmake --build --preset asan-clang
 	ctest --preset asan-clang
 
 # The unit tests under valgrind, each failing on any memory error or leak; not part of `make test`.
 # Left out: the tests of the real programs (label e2e) and the engine's largest requests (named
 # Large), which take longer than a test may under valgrind.
-valgrind: deps build/valgrind/build.ninja
+valgrind: deps-valgrind build/valgrind/build.ninja
 	cmake --build --preset valgrind
 	ctest --preset valgrind
 
@@ -56,7 +67,7 @@ test-arm64: deps-arm64 build/arm64/build.ninja
 	cmake --build --preset arm64
 	ctest --preset arm64
 
-fuzz: deps build/fuzz/build.ninja
+fuzz: deps-test build/fuzz/build.ninja
 	cmake --build --preset fuzz
 	FUZZ_SECONDS=$(FUZZ_SECONDS) ./fuzz/run_all.sh build/fuzz
 
@@ -65,19 +76,19 @@ test: test-release test-asan test-asan-clang fuzz
 bench: build
 	./build/release/bench/zelmar_bench
 
-install: build
-	cmake --install build/release --prefix $(PREFIX)
+install: programs
+	cmake --install build/run --prefix $(PREFIX)
 
-package: build
-	cd build/release && cpack -G DEB -B ../package
+package: deps-package programs
+	cd build/run && cpack -G DEB -B ../package
 	@ls build/package/*.deb
 
-lint: deps
+lint: deps-lint
 	cmake --preset tidy > /dev/null
 	./tools/lint.sh build/tidy
 
-docs: build
-	./tools/make_docs.sh build/release/programs/zelmar_b docs/screen-1000.png
+docs: programs
+	./tools/make_docs.sh build/run/programs/zelmar_b docs/screen-1000.png
 
 clean:
 	rm -rf build

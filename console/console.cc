@@ -25,8 +25,9 @@ void Console::Act(const KeyRequests& requests) {
   }
 }
 
-std::int32_t Console::AskInteger(std::string_view prompt) {
-  return AskForInteger(screen_, platform_.keyboard, prompt, [this] { BreakCheck(); });
+std::int32_t Console::AskInteger(std::string_view prompt, std::optional<std::string_view> given) {
+  return AskForInteger(
+      screen_, platform_.keyboard, prompt, [this] { BreakCheck(); }, given);
 }
 
 float Console::ClockReading() { return zelmar::ClockReading(platform_.clock.Now()); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "console/fatal_error.h"
@@ -33,7 +34,9 @@ class Console {
       Act(requests);
   }
 
-  std::int32_t AskInteger(std::string_view prompt);
+  /// The prompt and its reply; a `given` reply stands for the first line typed.
+  std::int32_t AskInteger(std::string_view prompt,
+                          std::optional<std::string_view> given = std::nullopt);
   /// Seconds since midnight, single precision.
   float ClockReading();
 

@@ -8,6 +8,7 @@ namespace zelmar {
 
 /// ZELMAR_B: 32-bit counting; only the element count limits the arrays.
 inline constexpr ProgramConfig kZelmarB{
+    .program_name = "zelmar_b",
     .module_name = "ZELMAR_B",
     .max_array_bytes = INT64_MAX,
     .counting = CountingWidth::k32Bit,
@@ -17,6 +18,7 @@ inline constexpr ProgramConfig kZelmarB{
 
 /// ZELMAR48: 16-bit counting, arrays of at most 65536 bytes.
 inline constexpr ProgramConfig kZelmar48{
+    .program_name = "zelmar48",
     .module_name = "ZELMAR48",
     .max_array_bytes = 65536,
     .counting = CountingWidth::k16Bit,
@@ -27,6 +29,7 @@ inline constexpr ProgramConfig kZelmar48{
 /// The second build of ZELMAR48: exit status 255 after a fatal error, and the keyboard emptied
 /// once more after the closing prompt's key press.
 inline constexpr ProgramConfig kZelmar48Second{
+    .program_name = "zelmar48_186",
     .module_name = "ZELMAR48",
     .max_array_bytes = 65536,
     .counting = CountingWidth::k16Bit,

@@ -63,12 +63,12 @@ void TimingReport(const RunState& run, Console& console) {
   sink.EndLine();
 }
 
-void Run(const ProgramConfig& config, Console& console) {
+void Run(const ProgramConfig& config, Console& console, std::optional<std::string_view> reply) {
   RunState run;
   console.BreakCheck();
   console.screen().Clear();
   console.BreakCheck();
-  run.DigitCount = console.AskInteger("How many digits");
+  run.DigitCount = console.AskInteger("How many digits", reply);
   PrepareArrays(config, run, console);
   RunPhases(run, console);
   console.BreakCheck();
@@ -93,11 +93,12 @@ int ReportEarlyEnd(const ProgramConfig& config, Console& console, const FatalErr
 
 }  // namespace
 
-int RunProgram(const ProgramConfig& config, Platform& platform) {
+int RunProgram(const ProgramConfig& config, Platform& platform,
+               std::optional<std::string_view> reply) {
   Console console(platform, ConsoleOptions{config.module_name, config.closing_key_discards});
   int status = 0;
   try {
-    Run(config, console);
+    Run(config, console, reply);
   } catch (const FatalError& error) {
     status = ReportEarlyEnd(config, console, &error);
   } catch (const std::bad_alloc&) {

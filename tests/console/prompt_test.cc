@@ -95,6 +95,24 @@ TEST_F(PromptTest, RetryDialogueShownRowByRow) {
   }
 }
 
+TEST_F(PromptTest, GivenReplyIsShownAsTypedAndNoKeyIsRead) {
+  fake_.keyboard.Type("99\r");
+  console_.screen().Clear();
+  EXPECT_EQ(console_.AskInteger(kPrompt, "\t1 000"), 1000);
+  EXPECT_EQ(Rows(2), (std::vector<std::string>{"How many digits?  1 000", ""}));
+  EXPECT_EQ(screen().row(), 2);
+  EXPECT_EQ(screen().column(), 1);
+  EXPECT_EQ(fake_.keyboard.keys_read, 0);
+}
+
+TEST_F(PromptTest, GivenReplyThatIsRefusedLeadsToTheRetryDialogueAndTheKeyboard) {
+  fake_.keyboard.Type("52\r");
+  console_.screen().Clear();
+  EXPECT_EQ(console_.AskInteger(kPrompt, "1E400"), 52);
+  EXPECT_EQ(Rows(6), (std::vector<std::string>{"How many digits? 1E400", "", "Overflow",
+                                               "Redo from start", "How many digits? 52", ""}));
+}
+
 TEST_F(PromptTest, RetriesAgainAndAgain) {
   fake_.keyboard.Type("x\r1E400\r52\r");
   EXPECT_EQ(Ask(), 52);

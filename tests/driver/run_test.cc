@@ -96,6 +96,16 @@ TEST(Run, FiftyTwoDigitsToTheEnd) {
       "\r\n\r\nPi to  52  digits...\r\n... computed in: "));
 }
 
+TEST(Run, ReplyFromTheCommandLineAnswersTheQuestion) {
+  FakePlatform fakes(true, true);
+  EXPECT_EQ(RunProgram(kZelmarB, fakes.platform, "&H34"), 0);
+  EXPECT_EQ(fakes.display.Row(1), "How many digits? &H34");
+  EXPECT_EQ(fakes.display.Row(4),
+            " 141592653589 793238462643 383279502884 197169399375 105820974944  : 60");
+  EXPECT_EQ(fakes.display.Row(13), "(Look in C:\\PI.TXT for full readout.)");
+  EXPECT_EQ(fakes.keyboard.keys_read, 0);
+}
+
 TEST(Run, EveryCellIsColour7ButTheDoneMarks) {
   ProgramRun run("52");
   run.Go();
