@@ -6,18 +6,20 @@
 
 namespace zelmar {
 
-/// The heart of the fast forms: a run of consecutive half-passes (phase 1) or calls (phase 3)
-/// swept over the elements together as a wavefront. Chain j stands one element behind chain
-/// j - 1: at sweep time t it takes element t - j, which chain j - 1 finished at time t - 1. So
-/// every chain still divides the term element that the chain before it stored, in the order of
-/// the plain form, while the remainder chains of different half-passes, which do not depend on
-/// one another, fill the vector lanes and the pipeline.
+/// The heart of the fast forms: a run of consecutive calls swept over the elements together as a
+/// wavefront, each chain one call of ArcTan239Pass (phase 3) or two calls of ArcTan5Pass (phase
+/// 1). Chain j stands one element behind chain j - 1: at sweep time t it takes element t - j,
+/// which chain j - 1 finished at time t - 1. So every chain still divides the term element that
+/// the chain before it stored, in the order of the plain form, while the remainder chains of
+/// different calls, which do not depend on one another, fill the vector lanes and the pipeline.
 ///
 /// A sweep covers times first_time to last_time. On entry chain j has taken the elements before
 /// first_time - j and its remainders are those it carries into that element; on return it has
 /// taken the elements up to last_time - j and holds the remainders after them.
 
-inline constexpr int kArcTan5Chains = 12;    ///< half-passes per sweep: an even number, 6 calls
+/// Chains of two calls of ArcTan5Pass per sweep: two vector registers of them, as many as the
+/// registers hold with their five remainders each.
+inline constexpr int kArcTan5Chains = 8;
 inline constexpr int kArcTan239Chains = 12;  ///< calls of ArcTan239Pass per sweep
 
 struct ArcTan5Sweep {
