@@ -17,10 +17,10 @@ namespace zelmar {
 /// first_time - j and its remainders are those it carries into that element; on return it has
 /// taken the elements up to last_time - j and holds the remainders after them.
 
-/// Chains of two calls of ArcTan5Pass per sweep: two vector registers of them, as many as the
-/// registers hold with their five remainders each.
-inline constexpr int kArcTan5Chains = 8;
-inline constexpr int kArcTan239Chains = 12;  ///< calls of ArcTan239Pass per sweep
+/// Chains per sweep: four vector registers of them in the AVX2 form. Fewer leave the remainder
+/// chains' latency bare, more spill too much; measured so on one core.
+inline constexpr int kArcTan5Chains = 16;  ///< chains of two calls of ArcTan5Pass each
+inline constexpr int kArcTan239Chains = 16;  ///< calls of ArcTan239Pass per sweep
 
 struct ArcTan5Sweep {
   std::int16_t* term;  ///< TermArray's elements, indexed by element number
