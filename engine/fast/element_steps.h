@@ -35,7 +35,7 @@ constexpr std::int64_t ArcTan5ComposedDivisor(std::int64_t k, int g) {
 /// T / (25^(g+1) * (k + 2g)) off SumArray (g even) or onto it (g odd); the new term is T / 25^4.
 struct ArcTan5Chain {
   WideExactDivisor divisor[kArcTan5HalfPassesPerChain];
-  std::int64_t term_remainder = 0;  ///< of T / 25^4
+  std::int64_t term_remainder = 0;                          ///< of T / 25^4
   std::int64_t remainder[kArcTan5HalfPassesPerChain] = {};  ///< of T / divisor[g]
 };
 
@@ -85,11 +85,11 @@ inline constexpr std::int64_t k239Fourth = std::int64_t{k239Squared} * k239Squar
 /// One call of ArcTan239Pass, from the term T that the call before left: the first quotient is
 /// T / (57121 k), the new term T / 57121^2, the second quotient the new term / (k + 2).
 struct ArcTan239Chain {
-  WideExactDivisor first;      ///< 57121 k
-  ExactDivisor second;         ///< k + 2
-  std::int64_t a = 0;          ///< remainder of T / 57121^2
-  std::int64_t b = 0;          ///< remainder of T / (57121 k)
-  std::int32_t d = 0;          ///< remainder of the new term / (k + 2)
+  WideExactDivisor first;  ///< 57121 k
+  ExactDivisor second;     ///< k + 2
+  std::int64_t a = 0;      ///< remainder of T / 57121^2
+  std::int64_t b = 0;      ///< remainder of T / (57121 k)
+  std::int32_t d = 0;      ///< remainder of the new term / (k + 2)
 };
 
 inline ArcTan239Chain ArcTan239ChainFrom(std::int32_t k) {

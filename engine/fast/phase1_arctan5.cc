@@ -81,8 +81,7 @@ int FirstNonZeroElement(const std::int16_t* term, int from) {
 // reach it (TailIndex moves on by at most one per half-pass). In between, single calls.
 bool SweepFits(const SeriesState& state) {
   const int n = state.ElementCount;
-  const bool same_last_element =
-      state.TailIndex == n || state.TailIndex + kHalfPassesPerSweep <= n;
+  const bool same_last_element = state.TailIndex == n || state.TailIndex + kHalfPassesPerSweep <= n;
   return same_last_element && state.LeadIndex + kHalfPassesPerSweep + kShortestSweep <= n;
 }
 

@@ -1,6 +1,6 @@
 // The fast form of phases 1 and 3, and its one door: RunPhase1 and RunPhase3 of engine/phases.h,
-// defined here. Nothing outside this folder but its tests includes its headers; the driver and the benchmarks
-// reach the fast form only through these two functions.
+// defined here. Nothing outside this folder but its tests includes its headers; the driver and the
+// benchmarks reach the fast form only through these two functions.
 //
 // The wavefront. A phase is a long run of calls of ArcTan5Pass (two half-passes each) or
 // ArcTan239Pass, each a left-to-right walk over the elements that carries remainders from one

@@ -19,7 +19,7 @@ namespace zelmar {
 
 /// Chains per sweep: four vector registers of them in the AVX2 form. Fewer leave the remainder
 /// chains' latency bare, more spill too much; measured so on one core.
-inline constexpr int kArcTan5Chains = 16;  ///< chains of two calls of ArcTan5Pass each
+inline constexpr int kArcTan5Chains = 16;    ///< chains of two calls of ArcTan5Pass each
 inline constexpr int kArcTan239Chains = 16;  ///< calls of ArcTan239Pass per sweep
 
 struct ArcTan5Sweep {

@@ -173,8 +173,8 @@ ZELMAR_AVX2_FMA void SweepArcTan5Avx2(const ArcTan5Sweep& sweep) {
   for (int h = 0; h < kHalfPasses; ++h) {
     __m256d stored[kRegisters];
     for (int g = 0; g < kRegisters; ++g) stored[g] = remainder[g][h];
-    Unload<kRegisters>(stored,
-                       [&](int j, double v) { chains[j].remainder[h] = static_cast<std::int64_t>(v); });
+    Unload<kRegisters>(
+        stored, [&](int j, double v) { chains[j].remainder[h] = static_cast<std::int64_t>(v); });
   }
 }
 
@@ -192,8 +192,8 @@ struct ArcTan239Constants {
 // the new element.
 template <int kRegisters>
 ZELMAR_AVX2_FMA inline __m256d ArcTan239Lanes(const ArcTan239Constants<kRegisters>& m, int g,
-                                              __m256d element, __m256d& a, __m256d& b,
-                                              __m256d& d, __m256d& sum) {
+                                              __m256d element, __m256d& a, __m256d& b, __m256d& d,
+                                              __m256d& sum) {
   const __m256d q = LongDivisionStep(b, element, m.base, m.first[g], m.first_reciprocal[g]);
   const __m256d x2 = LongDivisionStep(a, element, m.base, m.fourth, m.fourth_reciprocal);
   const __m256d q2 = LongDivisionStep(d, x2, m.base, m.second[g], m.second_reciprocal[g]);

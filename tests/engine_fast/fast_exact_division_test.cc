@@ -87,9 +87,9 @@ TEST(ExactDivision, ByEveryComposedDivisorAtTheExtremesOfItsDividends) {
     if (::testing::Test::HasFatalFailure()) return;
   }
   ExpectExactWideQuotients(k239Fourth, ExtremeDividends(k239Fourth, TopOfLongDivision(k239Fourth)));
-  ExpectExactWideQuotients(kArcTan5ChainTermDivisor,
-                           ExtremeDividends(kArcTan5ChainTermDivisor,
-                                            TopOfLongDivision(kArcTan5ChainTermDivisor)));
+  ExpectExactWideQuotients(
+      kArcTan5ChainTermDivisor,
+      ExtremeDividends(kArcTan5ChainTermDivisor, TopOfLongDivision(kArcTan5ChainTermDivisor)));
 }
 
 // The wide forms' bound at its edges: the largest divisors with the largest dividend of their

@@ -169,8 +169,8 @@ TEST(FastPhases, MatchThePlainFormFromAnyCallOfPhase1AcrossTheScratchElement) {
   bool swept_after_switch = false;
   for (int calls = 0; start.LeadIndex < kElementCount; ++calls) {
     ASSERT_TRUE(Phase1FastFormApplies(start)) << calls;
-    ExpectSamePhase(start, 1, ElementCountLabel(kElementCount) + " after " +
-                                  std::to_string(calls) + " calls");
+    ExpectSamePhase(
+        start, 1, ElementCountLabel(kElementCount) + " after " + std::to_string(calls) + " calls");
     if (HasFailure()) return;
     swept_after_switch |= start.TailIndex == kElementCount &&
                           start.LeadIndex + kHalfPassesPerSweep + kArcTan5Chains <= kElementCount;
