@@ -147,6 +147,7 @@ bool Phase1FastFormApplies(const SeriesState& state) {
   // LeadIndex moves on at least once in three half-passes.
   const std::int64_t calls = (3 * std::int64_t{n - lead} + 1) / 2 + 1;
   const std::int64_t last_divisor = state.Divisor + 4 * calls;
+  // So every composed divisor of a chain stays within what the wide divisions are proven for.
   static_assert(ArcTan5ComposedDivisor(kLargestExactDivisor, kArcTan5HalfPassesPerChain - 1) <=
                 kLargestWideDivisor);
   if (state.Divisor < 2 || last_divisor > kLargestExactDivisor) return false;

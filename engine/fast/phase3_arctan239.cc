@@ -93,6 +93,7 @@ bool Phase3FastFormApplies(const SeriesState& state) {
   // LeadIndex moves on by at least two elements per call.
   const std::int64_t calls = (n - lead + 1) / 2 + 1;
   const std::int64_t last_divisor = state.Divisor + 4 * calls + 2;
+  // So the first quotient's composed divisor, and 57121^2, stay within the wide divisions' range.
   static_assert(std::int64_t{k239Squared} * kLargestExactDivisor <= kLargestWideDivisor &&
                 k239Fourth <= kLargestWideDivisor);
   if (state.Divisor < 2 || last_divisor > kLargestExactDivisor) return false;
