@@ -10,16 +10,32 @@ namespace zelmar {
 namespace {
 
 constexpr int kChains = kArcTan5Chains;
-constexpr int kCallsPerSweep = kChains / 2;
+constexpr int kCallsPerSweep = kChains * kArcTan5CallsPerChain;
+constexpr int kHalfPassesPerSweep = 2 * kCallsPerSweep;
 // A shorter wavefront gains too little over the element-by-element fill and drain around it.
 constexpr int kShortestSweep = kChains;
 
-ArcTan5Chain HalfPassChain(std::int32_t k, bool subtract) {
-  return ArcTan5Chain{ExactDivisor(k), subtract};
-}
+// The half-pass of the single calls: the plain form's steps, divisions by multiplication.
+struct HalfPassChain {
+  ExactDivisor k;
+  bool subtract;       // first half-pass of a call: quotients are taken off SumArray
+  std::int32_t r = 0;  // remainder of the division of the term by 25
+  std::int32_t u = 0;  // remainder of the division of the new term by k
+};
 
-void TakeElements(ArcTan5Chain& chain, std::int16_t* term, std::int32_t* sum, int first, int last) {
-  for (int i = first; i <= last; ++i) ArcTan5Step(chain, term[i], sum[i]);
+constexpr std::int32_t kBaseOverFiveSquared = kBase / kFiveSquared;
+
+// Divides the term element by 25 in place, then takes the new element divided by k into the sum.
+void HalfPassStep(HalfPassChain& chain, std::int16_t& term, std::int32_t& sum) {
+  // 25 divides 10000, so (r * 10000 + element) / 25 is r * 400 + element / 25, and the remainder
+  // is that of the element alone.
+  const std::int32_t x = chain.r * kBaseOverFiveSquared + term / kFiveSquared;
+  chain.r = term % kFiveSquared;
+  term = static_cast<std::int16_t>(x);
+  const std::int32_t yq = chain.u * kBase + x;
+  const std::int32_t q = chain.k.Quotient(yq);
+  chain.u = yq - q * chain.k.value();
+  sum += chain.subtract ? -q : q;
 }
 
 // While TailIndex < ElementCount every element after it is zero, and the division by 25 leaves
@@ -34,8 +50,10 @@ void OneCall(SeriesState& state) {
   std::int16_t* const term = state.TermArray.data();
   std::int32_t* const sum = state.SumArray.data();
   for (int half = 0; half < 2; ++half) {
-    ArcTan5Chain chain = HalfPassChain(state.Divisor + 2 * half, half == 0);
-    TakeElements(chain, term, sum, state.LeadIndex, LastElementOfHalfPass(state));
+    HalfPassChain chain{ExactDivisor(state.Divisor + 2 * half), half == 0};
+    for (int i = state.LeadIndex; i <= LastElementOfHalfPass(state); ++i) {
+      HalfPassStep(chain, term[i], sum[i]);
+    }
     if (state.TailIndex < state.ElementCount && term[state.TailIndex + 1] > 0) ++state.TailIndex;
     if (term[state.LeadIndex] == 0) ++state.LeadIndex;
   }
@@ -50,59 +68,61 @@ int LastNonZeroElement(const std::int16_t* term, int from) {
   return i;
 }
 
-bool SweepFits(const SeriesState& state) {
-  return state.LeadIndex + 2 * kChains + kShortestSweep <= state.ElementCount;
+// LeadIndex is the first non-zero element of the term: a half-pass that empties element
+// LeadIndex leaves at least 400 in the element after it.
+int FirstNonZeroElement(const std::int16_t* term, int from) {
+  int i = from;
+  while (term[i] == 0) ++i;
+  return i;
 }
 
-// kCallsPerSweep calls as one wavefront of kChains half-passes; chain j is half-pass j and, as
-// in the sweep, takes element t - j at time t. The fill takes each chain from its first element
-// up to element first_time - j - 1: chain j starts at the LeadIndex that chain j - 1 leaves, which
-// is settled as soon as chain j - 1 has taken its own first element, a time before chain j could
-// start, and moves on by at most one element per half-pass. The sweep stops short of
-// ElementCount; the drain takes each chain to its end, through the scratch element once the
-// chain before it has left element ElementCount non-zero (which is when TailIndex reaches it).
+// The sweep's half-passes all end at the same element: TailIndex has reached ElementCount, and
+// every one goes through the scratch element, or it is too far from it for any of them to
+// reach it (TailIndex moves on by at most one per half-pass). In between, single calls.
+bool SweepFits(const SeriesState& state) {
+  const int n = state.ElementCount;
+  const bool same_last_element = state.TailIndex == n || state.TailIndex + kHalfPassesPerSweep <= n;
+  return same_last_element && state.LeadIndex + kHalfPassesPerSweep + kShortestSweep <= n;
+}
+
+// kCallsPerSweep calls as one wavefront of kChains chains of two calls each; chain j takes
+// element t - j at time t. Every chain starts at the sweep's LeadIndex: the elements that lie
+// before the LeadIndex of the chain's own first half-pass are zero in the term it takes, and
+// their quotients too, so the steps there store 0 over 0 and add 0 to the sum, as the plain form
+// does by not taking them. The fill takes chain j from LeadIndex up to element first_time - j - 1,
+// the sweep stops short of ElementCount, and the drain takes every chain on to the last element
+// of its half-passes.
 void SweptCalls(SeriesState& state, VectorUnit unit) {
   std::int16_t* const term = state.TermArray.data();
   std::int32_t* const sum = state.SumArray.data();
   const int n = state.ElementCount;
-  const int first_time = state.LeadIndex + 2 * kChains;
+  const int lead = state.LeadIndex;
+  const int first_time = lead + kChains - 1;
   const int last_time = n - 1;
+  const int last_element = LastElementOfHalfPass(state);
 
   ArcTan5Chain chains[kChains];
-  int lead[kChains + 1];
-  lead[0] = state.LeadIndex;
-  int started = 1;  // chains whose first element is settled
-  for (int j = 0; j < kChains; ++j) chains[j] = HalfPassChain(state.Divisor + 2 * j, j % 2 == 0);
-  for (int t = lead[0]; t < first_time; ++t) {
-    for (int j = 0; j < started; ++j) {
-      const int element = t - j;
-      if (element < lead[j]) continue;
-      ArcTan5Step(chains[j], term[element], sum[element]);
-      if (element == lead[j]) {
-        lead[j + 1] = term[element] == 0 ? element + 1 : element;
-        started = std::min(kChains, j + 2);
-      }
-    }
+  for (int j = 0; j < kChains; ++j) {
+    chains[j] = ArcTan5ChainFrom(state.Divisor + 2 * kArcTan5HalfPassesPerChain * j);
+  }
+  for (int t = lead; t < first_time; ++t) {
+    for (int j = 0; j <= t - lead; ++j) ArcTan5Step(chains[j], term[t - j], sum[t - j]);
   }
 
   SweepArcTan5(ArcTan5Sweep{term, sum, first_time, last_time, chains}, unit);
 
-  bool through_scratch[kChains + 1];
-  through_scratch[0] = state.TailIndex == n;
-  for (int t = last_time + 1; t <= n + kChains; ++t) {
-    for (int j = 0; j < kChains; ++j) {
-      const int element = t - j;
-      if (element > n + 1 || (element == n + 1 && !through_scratch[j])) continue;
-      ArcTan5Step(chains[j], term[element], sum[element]);
-      if (element == n) through_scratch[j + 1] = through_scratch[j] || term[n] > 0;
+  for (int t = last_time + 1; t <= last_element + kChains - 1; ++t) {
+    for (int j = std::max(0, t - last_element); j < kChains; ++j) {
+      ArcTan5Step(chains[j], term[t - j], sum[t - j]);
     }
   }
 
-  state.LeadIndex = static_cast<std::int16_t>(lead[kChains]);
-  const int tail_bound = std::min(n - 1, state.TailIndex + kChains);
-  state.TailIndex = static_cast<std::int16_t>(
-      through_scratch[kChains] ? n : LastNonZeroElement(term, tail_bound));
-  state.Divisor += 2 * kChains;
+  state.LeadIndex = static_cast<std::int16_t>(FirstNonZeroElement(term, lead));
+  if (state.TailIndex < n) {
+    state.TailIndex = static_cast<std::int16_t>(
+        LastNonZeroElement(term, std::min(n, state.TailIndex + kHalfPassesPerSweep)));
+  }
+  state.Divisor += 4 * kCallsPerSweep;
 }
 
 }  // namespace
@@ -115,10 +135,10 @@ bool Phase1FastFormApplies(const SeriesState& state) {
     return false;
   }
   const std::int16_t* const term = state.TermArray.data();
-  if (!TermElementsInRange(term, lead, n + 1)) return false;
+  if (!TermElementsInRange(term, lead, n + 1) || term[lead] == 0) return false;
   if (tail < n) {
-    // The exact term: first and last live elements non-zero, nothing after the last.
-    if (term[lead] == 0 || term[tail] == 0) return false;
+    // The exact term: last live element non-zero, nothing after it.
+    if (term[tail] == 0) return false;
     if (std::any_of(term + tail + 1, term + n + 2, [](std::int16_t e) { return e != 0; })) {
       return false;
     }
@@ -127,6 +147,9 @@ bool Phase1FastFormApplies(const SeriesState& state) {
   // LeadIndex moves on at least once in three half-passes.
   const std::int64_t calls = (3 * std::int64_t{n - lead} + 1) / 2 + 1;
   const std::int64_t last_divisor = state.Divisor + 4 * calls;
+  // So every composed divisor of a chain stays within what the wide divisions are proven for.
+  static_assert(ArcTan5ComposedDivisor(kLargestExactDivisor, kArcTan5HalfPassesPerChain - 1) <=
+                kLargestWideDivisor);
   if (state.Divisor < 2 || last_divisor > kLargestExactDivisor) return false;
   // Each half-pass moves a SumArray element by one quotient of at most 9999.
   return SumElementsWithin(state.SumArray.data(), lead, n + 1, 2 * kLargestQuotient * calls);

@@ -12,10 +12,6 @@ namespace {
 constexpr int kChains = kArcTan239Chains;
 constexpr int kShortestSweep = kChains;
 
-ArcTan239Chain CallChain(std::int32_t k) {
-  return ArcTan239Chain{ExactDivisor(k), ExactDivisor(k + 2)};
-}
-
 void TakeElements(ArcTan239Chain& chain, std::int16_t* term, std::int32_t* sum, int first,
                   int last) {
   for (int i = first; i <= last; ++i) ArcTan239Step(chain, term[i], sum[i]);
@@ -31,9 +27,8 @@ void OneCall(SeriesState& state) {
   std::int16_t* const term = state.TermArray.data();
   std::int32_t* const sum = state.SumArray.data();
   const int lead = state.LeadIndex;
-  ArcTan239Chain chain = CallChain(state.Divisor);
-  // The first live element is taken whole as the first term remainder; the call starts after it.
-  chain.a = term[lead];
+  ArcTan239Chain chain = ArcTan239ChainFrom(state.Divisor);
+  StartArcTan239Chain(chain, term[lead]);
   TakeElements(chain, term, sum, lead + 1, state.ElementCount);
   state.LeadIndex = static_cast<std::int16_t>(NextLead(term, lead));
   state.Divisor += 4;
@@ -48,7 +43,7 @@ bool SweepFits(const SeriesState& state) {
 // first_time - j - 1: chain j starts where chain j - 1 leaves LeadIndex, two or three elements
 // on, which is settled once chain j - 1 has taken the element two after its own LeadIndex, before
 // chain j's time comes; chain j then takes its first remainder from the element that chain j - 1
-// stored at that LeadIndex. The drain takes every chain on to ElementCount.
+// stored at that LeadIndex, whole. The drain takes every chain on to ElementCount.
 void SweptCalls(SeriesState& state, VectorUnit unit) {
   std::int16_t* const term = state.TermArray.data();
   std::int32_t* const sum = state.SumArray.data();
@@ -60,12 +55,12 @@ void SweptCalls(SeriesState& state, VectorUnit unit) {
   int lead[kChains + 1];
   lead[0] = state.LeadIndex;
   int started = 1;  // chains whose LeadIndex is settled
-  for (int j = 0; j < kChains; ++j) chains[j] = CallChain(state.Divisor + 4 * j);
+  for (int j = 0; j < kChains; ++j) chains[j] = ArcTan239ChainFrom(state.Divisor + 4 * j);
   for (int t = lead[0] + 1; t < first_time; ++t) {
     for (int j = 0; j < started; ++j) {
       const int element = t - j;
       if (element <= lead[j]) continue;
-      if (element == lead[j] + 1) chains[j].a = term[lead[j]];
+      if (element == lead[j] + 1) StartArcTan239Chain(chains[j], term[lead[j]]);
       ArcTan239Step(chains[j], term[element], sum[element]);
       if (element == lead[j] + 2) {
         lead[j + 1] = NextLead(term, lead[j]);
@@ -98,6 +93,9 @@ bool Phase3FastFormApplies(const SeriesState& state) {
   // LeadIndex moves on by at least two elements per call.
   const std::int64_t calls = (n - lead + 1) / 2 + 1;
   const std::int64_t last_divisor = state.Divisor + 4 * calls + 2;
+  // So the first quotient's composed divisor, and 57121^2, stay within the wide divisions' range.
+  static_assert(std::int64_t{k239Squared} * kLargestExactDivisor <= kLargestWideDivisor &&
+                k239Fourth <= kLargestWideDivisor);
   if (state.Divisor < 2 || last_divisor > kLargestExactDivisor) return false;
   // Each call adds one quotient and subtracts another, both in 0..9999.
   return SumElementsWithin(state.SumArray.data(), lead + 1, n, kLargestQuotient * calls);
