@@ -1,5 +1,7 @@
 // A terminal that hangs up under a run: the run ends at once with the status of SIGHUP, whether
 // the signal comes or is ignored (then the writes that fail with EIO end it), and never spins.
+// The run is held for the hang-up: at the prompt, or in a pause (its result file a FIFO read by
+// the test, so that the run cannot end before the pause key is acted upon).
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
@@ -13,6 +15,7 @@
 #include <thread>
 
 #include "tests/e2e/shell_command.h"
+#include "tests/faults/held_run.h"
 
 namespace zelmar::e2e {
 namespace {
@@ -89,17 +92,32 @@ TEST(HangUpTest, RunEndsAtOnceWithTheStatusOfSigHup) {
   };
   for (const Case& c : cases) {
     TempDir dir;
+    testing::HeldResultFile file(dir / "pi.txt");
     PtyRun run = StartOnTerminal(dir.path(), c.ignore_hangup_signal);
     ASSERT_GT(run.pid, 0) << c.name;
     std::string seen;
     ASSERT_TRUE(ReadUntil(run.master, "How many digits? ", seen)) << c.name << "\n" << seen;
+    // Whether the program waits for a key, its output read meanwhile.
+    const auto waits_for_a_key = [&] {
+      pollfd readable{run.master, POLLIN, 0};
+      char bytes[4096];
+      if (poll(&readable, 1, 0) > 0) {
+        const ssize_t n = read(run.master, bytes, sizeof bytes);
+        if (n > 0) seen.append(bytes, static_cast<std::size_t>(n));
+      }
+      return testing::WaitsForAKey(run.pid);
+    };
+    ASSERT_TRUE(testing::HoldUntil(file, run.pid, waits_for_a_key)) << c.name;
     if (c.while_computing) {
-      // A run of some seconds; a spinner glyph after the echoed reply shows it has begun.
+      // A spinner glyph after the echoed reply shows the run has begun; the pause key holds it.
       const std::string reply = "131051\r";
       ASSERT_EQ(write(run.master, reply.data(), reply.size()), static_cast<ssize_t>(reply.size()));
       ASSERT_TRUE(ReadUntil(run.master, "131051", seen)) << c.name;
       ASSERT_TRUE(ReadUntil(run.master, "", seen, seen.find("131051") + 6, "|/-\\")) << c.name;
+      ASSERT_EQ(write(run.master, "\x13", 1), 1);
+      ASSERT_TRUE(testing::HoldUntil(file, run.pid, waits_for_a_key)) << c.name;
     }
+    file.Release();
     close(run.master);
     EXPECT_EQ(WaitForEnd(run.pid, std::chrono::seconds(10)), 128 + SIGHUP) << c.name;
   }

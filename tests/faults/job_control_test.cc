@@ -1,8 +1,9 @@
 // Suspending and resuming the real program in a real terminal: zelmar_job_control, typed into
 // an interactive shell in tmux, does what a job-control shell does on Ctrl+Z and `fg` at each
-// stage of a run, and notes the terminal's modes while the program is stopped and after its end.
-// After the resume the program takes the terminal back and finishes its run as if nothing had
-// happened.
+// stage of a run at which the test can hold it, and notes the terminal's modes while the program
+// is stopped and after its end: the prompt, the result file (a FIFO read by the test, so the run
+// waits in its write, busy and not waiting for a key), a pause and the closing prompt. After the
+// resume the program takes the terminal back and finishes its run as if nothing had happened.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -17,6 +18,7 @@
 
 #include "tests/e2e/shell_command.h"
 #include "tests/e2e/tmux_session.h"
+#include "tests/faults/held_run.h"
 #include "tests/faults/long_run.h"
 
 namespace zelmar {
@@ -26,18 +28,17 @@ using e2e::PaneScreen;
 using e2e::TmuxSession;
 
 using testing::kLongRun;
+using testing::WaitsForAKey;
 constexpr const char* kDoneMark = "\u263B";
 
-enum class Stage { kPrompt, kPhase1, kPhase3, kPause, kClosingPrompt };
+enum class Stage { kPrompt, kResultFile, kPause, kClosingPrompt };
 
 std::string StageName(Stage stage) {
   switch (stage) {
     case Stage::kPrompt:
       return "Prompt";
-    case Stage::kPhase1:
-      return "Phase1";
-    case Stage::kPhase3:
-      return "Phase3";
+    case Stage::kResultFile:
+      return "ResultFile";
     case Stage::kPause:
       return "Pause";
     case Stage::kClosingPrompt:
@@ -74,12 +75,19 @@ class SuspendAtStage : public ::testing::TestWithParam<Stage> {
     return true;
   }
   int HelperPid() const { return std::stoi(Report().at(0).substr(7)); }
+  int ProgramPid() const { return std::stoi(Report().at(1).substr(8)); }
+
+  /// Waits until `held()`, reading the result file whenever it is full.
+  bool Hold(const std::function<bool()>& held) {
+    return testing::HoldUntil(file, ProgramPid(), held);
+  }
 
   bool WaitForScreen(const std::function<bool(const PaneScreen&)>& done, PaneScreen& s) {
     return tmux.WaitFor(done, &s);
   }
 
   e2e::TempDir drive;
+  testing::HeldResultFile file{drive.path() + "/pi.txt"};
   TmuxSession tmux{drive.path()};
 };
 
@@ -91,40 +99,48 @@ TEST_P(SuspendAtStage, StopGivesTheTerminalBackAndContinueFinishesTheRun) {
       << s.Dump();
   ASSERT_TRUE(WaitForReport(2));
   const int helper = HelperPid();
+  const int program = ProgramPid();
+  const auto waits_for_a_key = [program] { return WaitsForAKey(program); };
+  ASSERT_TRUE(Hold(waits_for_a_key)) << "the prompt waits for the reply";
 
-  const auto phase_running = [](int phase) {
-    return [phase](const PaneScreen& p) {
-      return IsSpinnerGlyph(p.cell(2, phase).glyph) &&
-             (phase == 1 || p.cell(2, phase - 1).glyph == kDoneMark);
-    };
-  };
   const Stage stage = GetParam();
   if (stage != Stage::kPrompt) {
     tmux.Type(kLongRun);
     tmux.Keys({"Enter"});
-    ASSERT_TRUE(WaitForScreen(phase_running(1), s)) << s.Dump();
-  }
-  if (stage == Stage::kPhase3) {
+    // The keys of the stage come after the reply has been taken, or the prompt would act on them.
     ASSERT_TRUE(WaitForScreen(
-        [&](const PaneScreen& p) {
-          return phase_running(3)(p) || p.cell(2, 3).glyph == kDoneMark || p.FindRow("pi = 3+.");
+        [](const PaneScreen& p) {
+          return IsSpinnerGlyph(p.cell(2, 1).glyph) || p.cell(2, 1).glyph == kDoneMark;
         },
-        s));
-    ASSERT_TRUE(phase_running(3)(s)) << "phase 3 passed unseen\n" << s.Dump();
+        s))
+        << s.Dump();
   }
-  if (stage == Stage::kPause) tmux.Keys({"C-s"});
-  if (stage == Stage::kClosingPrompt) {
-    tmux.Keys({"C-c"});
-    ASSERT_TRUE(tmux.WaitForText("Hit any key to return to system", &s)) << s.Dump();
+  switch (stage) {
+    case Stage::kPrompt:
+      break;
+    case Stage::kResultFile:
+      ASSERT_TRUE(Hold([this] { return file.Full(); })) << "held at the result file";
+      break;
+    case Stage::kPause:
+      tmux.Keys({"C-s"});
+      ASSERT_TRUE(Hold(waits_for_a_key)) << "held in a pause";
+      break;
+    case Stage::kClosingPrompt:
+      tmux.Keys({"C-c"});
+      ASSERT_TRUE(Hold([&] {
+        return waits_for_a_key() && tmux.Capture().FindRow("Hit any key to return to system");
+      })) << "held at the closing prompt after the break";
+      break;
   }
 
-  // Ctrl+Z, as the shell would pass it on.
+  // Ctrl+Z, as the shell would pass it on. At the result file the run stops at its next break
+  // check, which comes once it can write on.
   ASSERT_EQ(kill(helper, SIGUSR1), 0);
-  ASSERT_TRUE(WaitForReport(4)) << "the program stops";
+  ASSERT_TRUE(Hold([this] { return Report().size() >= 4; })) << "the program stops";
   EXPECT_EQ(Report()[2], "stopped by signal " + std::to_string(SIGTSTP));
   EXPECT_EQ(Report()[3], "terminal as before") << "while the program is stopped";
   EXPECT_TRUE(tmux.ModesAsBefore()) << "while the program is stopped";
-  if (stage == Stage::kPhase1 || stage == Stage::kPhase3) {
+  if (stage == Stage::kResultFile) {
     const PaneScreen stopped = tmux.Capture();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(tmux.Capture().Dump(), stopped.Dump()) << "nothing moves while it is stopped";
@@ -135,8 +151,10 @@ TEST_P(SuspendAtStage, StopGivesTheTerminalBackAndContinueFinishesTheRun) {
   ASSERT_TRUE(WaitForReport(5));
   EXPECT_EQ(Report()[4], "continued");
   // Keys typed while the program has not yet taken the terminal back would be read by its modes
-  // of before; a person types after the screen is back.
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // of before; a person types after the screen is back, when it waits for a key again.
+  if (stage != Stage::kResultFile) {
+    ASSERT_TRUE(Hold(waits_for_a_key)) << "waits for a key again after the resume";
+  }
   switch (stage) {
     case Stage::kPrompt:
       tmux.Type("52");
@@ -148,9 +166,10 @@ TEST_P(SuspendAtStage, StopGivesTheTerminalBackAndContinueFinishesTheRun) {
     case Stage::kClosingPrompt:
       tmux.Type("x");
       break;
-    default:
+    case Stage::kResultFile:
       break;
   }
+  file.Release();
   const int status = tmux.WaitForExit(&s);
   EXPECT_EQ(status, 0) << "the helper saw every step as it should\n" << s.Dump();
   const std::vector<std::string> report = Report();
@@ -160,21 +179,21 @@ TEST_P(SuspendAtStage, StopGivesTheTerminalBackAndContinueFinishesTheRun) {
   EXPECT_TRUE(tmux.ModesAsBefore());
   EXPECT_TRUE(tmux.ShellEchoesNormally(&s)) << s.Dump();
 
-  const std::string file = e2e::ReadFile(drive.path() + "/pi.txt");
+  const std::string written = file.Finish();
   if (stage == Stage::kClosingPrompt) {
-    EXPECT_TRUE(file.empty()) << "a break in phase 1 leaves no file";
+    EXPECT_TRUE(written.empty()) << "a break before the file stage leaves no file";
   } else {
     const std::string digits = stage == Stage::kPrompt ? "52" : kLongRun;
     EXPECT_NE(s.FindRow("Pi to  " + digits + "  digits..."), 0)
         << "the run finished after the resume\n"
         << s.Dump();
-    EXPECT_TRUE(file.ends_with(" days\r\n")) << "pi.txt is complete";
+    EXPECT_TRUE(written.ends_with(" days\r\n")) << "pi.txt is complete";
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Stages, SuspendAtStage,
-                         ::testing::Values(Stage::kPrompt, Stage::kPhase1, Stage::kPhase3,
-                                           Stage::kPause, Stage::kClosingPrompt),
+                         ::testing::Values(Stage::kPrompt, Stage::kResultFile, Stage::kPause,
+                                           Stage::kClosingPrompt),
                          Name);
 
 }  // namespace

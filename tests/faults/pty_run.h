@@ -24,6 +24,10 @@ class PtyRun {
   /// number, or -1 when it has not ended within 20 s.
   int Finish();
 
+  /// Takes what the program has written so far, without waiting.
+  void ReadAvailable() { ReadSome(0); }
+  int pid() const { return pid_; }
+
   /// Every byte written so far.
   const std::string& output() const { return output_; }
 
