@@ -11,9 +11,10 @@
 #include <string>
 #include <thread>
 
-#include "tests/e2e/shell_command.h"
-#include "tests/e2e/tmux_session.h"
-#include "tests/faults/held_run.h"
+#include "tests/support/held_run.h"
+#include "tests/support/scratch_folder.h"
+#include "tests/support/shell_command.h"
+#include "tests/support/tmux_session.h"
 
 namespace zelmar::e2e {
 namespace {
@@ -123,7 +124,7 @@ class TerminalRunTest : public ::testing::Test {
     }
   }
 
-  TempDir dir;
+  testing::ScratchFolder dir;
   TmuxSession tmux{dir.path()};
   std::unique_ptr<testing::HeldResultFile> file;
   int pid = 0;
@@ -168,7 +169,7 @@ TEST_F(TerminalRunTest, PromptEditingRetryDialogueAndTheResult) {
   ASSERT_NE(last, 0) << s.Dump();
   EXPECT_EQ(s.FindRow("EXIT"), last + 1) << "the shell goes on below the output\n" << s.Dump();
   ExpectProgramColours(s, last);
-  EXPECT_EQ(ReadFile(dir / "pi.txt").rfind("pi = 3+.\r\n", 0), 0u);
+  EXPECT_EQ(testing::ReadFile(dir / "pi.txt").rfind("pi = 3+.\r\n", 0), 0u);
   ExpectTerminalGivenBack();
 }
 
@@ -308,7 +309,8 @@ TEST_F(TerminalRunTest, PrintEchoCopiesWhatTheConsoleShowsWhileItIsOn) {
   tmux.Type("52");
   tmux.Keys({"Enter"});
   EXPECT_EQ(tmux.WaitForExit(&s), 0) << s.Dump();
-  EXPECT_EQ(ReadFile(dir / "prn.txt"), "12abc\r\n\r\nRedo from start\r\nHow many digits? ");
+  EXPECT_EQ(testing::ReadFile(dir / "prn.txt"),
+            "12abc\r\n\r\nRedo from start\r\nHow many digits? ");
 }
 
 TEST_F(TerminalRunTest, NoFreeFileHandleIsTooManyFiles) {

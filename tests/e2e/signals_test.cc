@@ -21,12 +21,13 @@
 #include <string>
 #include <thread>
 
-#include "tests/e2e/shell_command.h"
-#include "tests/e2e/tmux_session.h"
-#include "tests/faults/child_process.h"
-#include "tests/faults/held_run.h"
-#include "tests/faults/long_run.h"
-#include "tests/faults/scratch_folder.h"
+#include "tests/support/child_process.h"
+#include "tests/support/held_run.h"
+#include "tests/support/long_run.h"
+#include "tests/support/run_stage.h"
+#include "tests/support/scratch_folder.h"
+#include "tests/support/shell_command.h"
+#include "tests/support/tmux_session.h"
 
 namespace zelmar {
 namespace {
@@ -39,25 +40,12 @@ using testing::HeldResultFile;
 using testing::kLongRun;
 using testing::WaitsForAKey;
 
-enum class Stage { kPrompt, kPause, kResultFile, kClosingPrompt };
-
-const char* StageName(Stage stage) {
-  switch (stage) {
-    case Stage::kPrompt:
-      return "Prompt";
-    case Stage::kPause:
-      return "Pause";
-    case Stage::kResultFile:
-      return "ResultFile";
-    case Stage::kClosingPrompt:
-      return "ClosingPrompt";
-  }
-  return "";
-}
+using testing::RunStage;
+using testing::StageName;
 
 struct Trial {
   int signal;
-  Stage stage;
+  RunStage stage;
 };
 
 void PrintTo(const Trial& trial, std::ostream* out) {
@@ -113,7 +101,7 @@ bool ShellReportsOnAFreshRow(const PaneScreen& s) {
 class SignalAtStage : public ::testing::TestWithParam<Trial> {
  protected:
   int signal() const { return GetParam().signal; }
-  Stage stage() const { return GetParam().stage; }
+  RunStage stage() const { return GetParam().stage; }
   bool Terminating() const {
     return signal() == SIGTERM || signal() == SIGHUP || signal() == SIGQUIT;
   }
@@ -134,31 +122,17 @@ class SignalAtStage : public ::testing::TestWithParam<Trial> {
     pid = tmux.ProgramPid();
     ASSERT_GT(pid, 0) << "no program process";
     ASSERT_TRUE(Hold([this] { return WaitsForAKey(pid); })) << "the prompt waits for the reply";
-    if (stage() != Stage::kPrompt) {
+    if (stage() != RunStage::kPrompt) {
       tmux.Type(kLongRun);
       tmux.Keys({"Enter"});
       // The keys of the stage come after the reply has been taken, or the prompt would act on
       // them.
       ASSERT_TRUE(tmux.WaitFor(RunHasBegun, &s)) << "the run has not begun\n" << s.Dump();
     }
-    switch (stage()) {
-      case Stage::kPrompt:
-        break;
-      case Stage::kPause:
-        tmux.Keys({"C-s"});
-        ASSERT_TRUE(Hold([this] { return WaitsForAKey(pid); })) << "held in a pause";
-        held = tmux.Capture();
-        ASSERT_EQ(held.FindRow("*Break*"), 0) << held.Dump();
-        break;
-      case Stage::kResultFile:
-        ASSERT_TRUE(Hold([this] { return file.Full(); })) << "held at the result file";
-        break;
-      case Stage::kClosingPrompt:
-        tmux.Keys({"C-c"});
-        ASSERT_TRUE(Hold([this] {
-          return WaitsForAKey(pid) && tmux.Capture().FindRow("Hit any key to return to system");
-        })) << "held at the closing prompt after the break";
-        break;
+    ASSERT_TRUE(testing::HoldAtStage(stage(), tmux, file, pid)) << "held at " << StageName(stage());
+    if (stage() == RunStage::kPause) {
+      held = tmux.Capture();
+      ASSERT_EQ(held.FindRow("*Break*"), 0) << held.Dump();
     }
     sent_at = std::chrono::steady_clock::now();
     ASSERT_EQ(kill(pid, signal()), 0);
@@ -196,7 +170,7 @@ class SignalAtStage : public ::testing::TestWithParam<Trial> {
     return true;
   }
 
-  e2e::TempDir drive;
+  testing::ScratchFolder drive;
   HeldResultFile file{drive.path() + "/pi.txt"};
   TmuxSession tmux{drive.path()};
   int pid = 0;
@@ -210,7 +184,7 @@ TEST_P(SignalAtStage, EndsAsTheSignalSaysWithTheTerminalGivenBack) {
   ASSERT_NO_FATAL_FAILURE(SignalAtTheStage());
   PaneScreen s;
   int status = -1;
-  if (signal() == SIGINT && stage() != Stage::kClosingPrompt) {
+  if (signal() == SIGINT && stage() != RunStage::kClosingPrompt) {
     ASSERT_TRUE(tmux.WaitFor(
         [](const PaneScreen& p) {
           const int row = p.FindRow("*Break*");
@@ -233,12 +207,12 @@ TEST_P(SignalAtStage, EndsAsTheSignalSaysWithTheTerminalGivenBack) {
     EXPECT_EQ(status, 0) << s.Dump();
   } else {
     EXPECT_EQ(status, 128 + signal()) << s.Dump();
-    if (stage() != Stage::kClosingPrompt) {
+    if (stage() != RunStage::kClosingPrompt) {
       EXPECT_EQ(s.FindRow("Hit any key"), 0) << s.Dump();
       EXPECT_EQ(s.FindRow("*Break*"), 0) << s.Dump();
     }
   }
-  if (stage() == Stage::kPrompt) {
+  if (stage() == RunStage::kPrompt) {
     EXPECT_TRUE(s.Row(1).starts_with("How many digits?") &&
                 s.Row(1).find(kLongRun) == std::string::npos)
         << "the signal came at the prompt\n"
@@ -254,7 +228,7 @@ TEST_P(SignalAtStage, EndsAsTheSignalSaysWithTheTerminalGivenBack) {
   EXPECT_TRUE(testing::IsResultFilePrefix(written, complete))
       << "what the run wrote of pi.txt is a prefix of the complete file; it wrote "
       << written.size() << " bytes";
-  if (stage() == Stage::kResultFile) {
+  if (stage() == RunStage::kResultFile) {
     EXPECT_FALSE(written.empty());
     RecordProperty("pi.txt bytes of " + std::to_string(complete.size()),
                    std::to_string(written.size()));
@@ -264,13 +238,13 @@ TEST_P(SignalAtStage, EndsAsTheSignalSaysWithTheTerminalGivenBack) {
 std::vector<Trial> AllTrials() {
   std::vector<Trial> trials;
   for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
-    for (const Stage stage :
-         {Stage::kPrompt, Stage::kPause, Stage::kResultFile, Stage::kClosingPrompt}) {
+    for (const RunStage stage :
+         {RunStage::kPrompt, RunStage::kPause, RunStage::kResultFile, RunStage::kClosingPrompt}) {
       trials.push_back({signal, stage});
     }
   }
   for (const int signal : {SIGSEGV, SIGABRT}) {
-    for (const Stage stage : {Stage::kPrompt, Stage::kResultFile, Stage::kPause}) {
+    for (const RunStage stage : {RunStage::kPrompt, RunStage::kResultFile, RunStage::kPause}) {
       trials.push_back({signal, stage});
     }
   }
@@ -301,7 +275,7 @@ TEST(HangUp, TheTerminalGoingAwayInAPauseEndsTheRunAtOnce) {
   const std::string& complete = CompleteFile();
   for (const bool hangup_ignored : {false, true}) {
     const std::string trial = hangup_ignored ? "SIGHUP ignored" : "SIGHUP delivered";
-    e2e::TempDir drive;
+    testing::ScratchFolder drive;
     HeldResultFile file(drive.path() + "/pi.txt");
     auto tmux = std::make_unique<TmuxSession>(drive.path());
     const std::string program = e2e::ShellQuote(ZELMAR_B_PATH);

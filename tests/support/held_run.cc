@@ -1,4 +1,4 @@
-#include "tests/faults/held_run.h"
+#include "tests/support/held_run.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -6,11 +6,12 @@
 
 #include <string>
 
-#include "tests/faults/child_process.h"
-#include "tests/faults/held_run.h"
-#include "tests/faults/long_run.h"
-#include "tests/faults/pty_run.h"
-#include "tests/faults/scratch_folder.h"
+#include "tests/support/child_process.h"
+#include "tests/support/held_run.h"
+#include "tests/support/long_run.h"
+#include "tests/support/programs_under_test.h"
+#include "tests/support/pty_run.h"
+#include "tests/support/scratch_folder.h"
 
 namespace zelmar {
 namespace {
@@ -20,14 +21,12 @@ using testing::ChildOutcome;
 using testing::IsResultFilePrefix;
 using testing::ScratchFolder;
 
-struct Program {
-  const char* name;
-  const char* path;
+struct Program : testing::ProgramUnderTest {
   const char* largest;  ///< a long request whose digit block the program writes whole
 };
-const Program kPrograms[] = {{"zelmar_b", ZELMAR_B_PATH, testing::kLongRun},
-                             {"zelmar48", ZELMAR48_PATH, "32807"},
-                             {"zelmar48_186", ZELMAR48_186_PATH, "32807"}};
+const Program kPrograms[] = {{testing::kZelmarB, testing::kLongRun},
+                             {testing::kZelmar48, "32807"},
+                             {testing::kZelmar48For186, "32807"}};
 
 ChildOutcome Start(const char* path, const std::string& reply, ChildLaunch::Output output,
                    const ScratchFolder& drive, std::vector<std::string> environment = {}) {

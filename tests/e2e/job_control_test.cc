@@ -16,10 +16,12 @@
 #include <thread>
 #include <vector>
 
-#include "tests/e2e/shell_command.h"
-#include "tests/e2e/tmux_session.h"
-#include "tests/faults/held_run.h"
-#include "tests/faults/long_run.h"
+#include "tests/support/held_run.h"
+#include "tests/support/long_run.h"
+#include "tests/support/run_stage.h"
+#include "tests/support/scratch_folder.h"
+#include "tests/support/shell_command.h"
+#include "tests/support/tmux_session.h"
 
 namespace zelmar {
 namespace {
@@ -31,31 +33,16 @@ using testing::kLongRun;
 using testing::WaitsForAKey;
 constexpr const char* kDoneMark = "\u263B";
 
-enum class Stage { kPrompt, kResultFile, kPause, kClosingPrompt };
+using testing::RunStage;
+using testing::StageName;
 
-std::string StageName(Stage stage) {
-  switch (stage) {
-    case Stage::kPrompt:
-      return "Prompt";
-    case Stage::kResultFile:
-      return "ResultFile";
-    case Stage::kPause:
-      return "Pause";
-    case Stage::kClosingPrompt:
-      return "ClosingPrompt";
-  }
-  return "";
-}
-
-std::string Name(const ::testing::TestParamInfo<Stage>& info) { return StageName(info.param); }
-
-void PrintTo(Stage stage, std::ostream* out) { *out << StageName(stage); }
+std::string Name(const ::testing::TestParamInfo<RunStage>& info) { return StageName(info.param); }
 
 bool IsSpinnerGlyph(const std::string& glyph) {
   return glyph == "|" || glyph == "/" || glyph == "-" || glyph == "\\";
 }
 
-class SuspendAtStage : public ::testing::TestWithParam<Stage> {
+class SuspendAtStage : public ::testing::TestWithParam<RunStage> {
  protected:
   std::string ReportPath() const { return drive.path() + "/job-control.txt"; }
 
@@ -86,7 +73,7 @@ class SuspendAtStage : public ::testing::TestWithParam<Stage> {
     return tmux.WaitFor(done, &s);
   }
 
-  e2e::TempDir drive;
+  testing::ScratchFolder drive;
   testing::HeldResultFile file{drive.path() + "/pi.txt"};
   TmuxSession tmux{drive.path()};
 };
@@ -103,8 +90,8 @@ TEST_P(SuspendAtStage, StopGivesTheTerminalBackAndContinueFinishesTheRun) {
   const auto waits_for_a_key = [program] { return WaitsForAKey(program); };
   ASSERT_TRUE(Hold(waits_for_a_key)) << "the prompt waits for the reply";
 
-  const Stage stage = GetParam();
-  if (stage != Stage::kPrompt) {
+  const RunStage stage = GetParam();
+  if (stage != RunStage::kPrompt) {
     tmux.Type(kLongRun);
     tmux.Keys({"Enter"});
     // The keys of the stage come after the reply has been taken, or the prompt would act on them.
@@ -115,23 +102,7 @@ TEST_P(SuspendAtStage, StopGivesTheTerminalBackAndContinueFinishesTheRun) {
         s))
         << s.Dump();
   }
-  switch (stage) {
-    case Stage::kPrompt:
-      break;
-    case Stage::kResultFile:
-      ASSERT_TRUE(Hold([this] { return file.Full(); })) << "held at the result file";
-      break;
-    case Stage::kPause:
-      tmux.Keys({"C-s"});
-      ASSERT_TRUE(Hold(waits_for_a_key)) << "held in a pause";
-      break;
-    case Stage::kClosingPrompt:
-      tmux.Keys({"C-c"});
-      ASSERT_TRUE(Hold([&] {
-        return waits_for_a_key() && tmux.Capture().FindRow("Hit any key to return to system");
-      })) << "held at the closing prompt after the break";
-      break;
-  }
+  ASSERT_TRUE(testing::HoldAtStage(stage, tmux, file, program)) << "held at " << StageName(stage);
 
   // Ctrl+Z, as the shell would pass it on. At the result file the run stops at its next break
   // check, which comes once it can write on.
@@ -140,7 +111,7 @@ TEST_P(SuspendAtStage, StopGivesTheTerminalBackAndContinueFinishesTheRun) {
   EXPECT_EQ(Report()[2], "stopped by signal " + std::to_string(SIGTSTP));
   EXPECT_EQ(Report()[3], "terminal as before") << "while the program is stopped";
   EXPECT_TRUE(tmux.ModesAsBefore()) << "while the program is stopped";
-  if (stage == Stage::kResultFile) {
+  if (stage == RunStage::kResultFile) {
     const PaneScreen stopped = tmux.Capture();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(tmux.Capture().Dump(), stopped.Dump()) << "nothing moves while it is stopped";
@@ -152,21 +123,21 @@ TEST_P(SuspendAtStage, StopGivesTheTerminalBackAndContinueFinishesTheRun) {
   EXPECT_EQ(Report()[4], "continued");
   // Keys typed while the program has not yet taken the terminal back would be read by its modes
   // of before; a person types after the screen is back, when it waits for a key again.
-  if (stage != Stage::kResultFile) {
+  if (stage != RunStage::kResultFile) {
     ASSERT_TRUE(Hold(waits_for_a_key)) << "waits for a key again after the resume";
   }
   switch (stage) {
-    case Stage::kPrompt:
+    case RunStage::kPrompt:
       tmux.Type("52");
       tmux.Keys({"Enter"});
       break;
-    case Stage::kPause:
+    case RunStage::kPause:
       tmux.Type("q");  // ends the pause
       break;
-    case Stage::kClosingPrompt:
+    case RunStage::kClosingPrompt:
       tmux.Type("x");
       break;
-    case Stage::kResultFile:
+    case RunStage::kResultFile:
       break;
   }
   file.Release();
@@ -180,10 +151,10 @@ TEST_P(SuspendAtStage, StopGivesTheTerminalBackAndContinueFinishesTheRun) {
   EXPECT_TRUE(tmux.ShellEchoesNormally(&s)) << s.Dump();
 
   const std::string written = file.Finish();
-  if (stage == Stage::kClosingPrompt) {
+  if (stage == RunStage::kClosingPrompt) {
     EXPECT_TRUE(written.empty()) << "a break before the file stage leaves no file";
   } else {
-    const std::string digits = stage == Stage::kPrompt ? "52" : kLongRun;
+    const std::string digits = stage == RunStage::kPrompt ? "52" : kLongRun;
     EXPECT_NE(s.FindRow("Pi to  " + digits + "  digits..."), 0)
         << "the run finished after the resume\n"
         << s.Dump();
@@ -192,8 +163,8 @@ TEST_P(SuspendAtStage, StopGivesTheTerminalBackAndContinueFinishesTheRun) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Stages, SuspendAtStage,
-                         ::testing::Values(Stage::kPrompt, Stage::kResultFile, Stage::kPause,
-                                           Stage::kClosingPrompt),
+                         ::testing::Values(RunStage::kPrompt, RunStage::kResultFile,
+                                           RunStage::kPause, RunStage::kClosingPrompt),
                          Name);
 
 }  // namespace

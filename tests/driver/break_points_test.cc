@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "driver/programs.h"
-#include "tests/faults/recorded_run.h"
+#include "tests/driver/recorded_run.h"
 
 namespace zelmar {
 namespace {
