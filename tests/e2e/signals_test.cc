@@ -143,22 +143,16 @@ class SignalAtStage : public ::testing::TestWithParam<Trial> {
     return testing::HoldUntil(file, pid, held_now);
   }
 
-  /// Presses a key once the program waits for one; its exit status.
+  /// Presses a key until the program has ended (keys during the closing prompt's short pause are
+  /// thrown away); then clears the shell's line of any key that came too late.
   int PressKeyAtTheClosingPrompt(PaneScreen* last) {
-    if (!WaitsForKeyOrGone()) return -1;
-    tmux.Type("x");
+    for (int attempt = 0; attempt < 20; ++attempt) {
+      tmux.Type("x");
+      if (tmux.WaitForText("EXIT", last, std::chrono::milliseconds(500))) break;
+    }
     const int status = tmux.WaitForExit(last);
     tmux.Keys({"C-u"});
     return status;
-  }
-
-  bool WaitsForKeyOrGone() {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (kill(pid, 0) == 0 && !WaitsForAKey(pid)) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
   }
 
   /// Whether the process has gone within a second of the signal.

@@ -16,19 +16,44 @@ namespace zelmar::testing {
 namespace {
 constexpr int kSmallestPipe = 4096;
 
+constexpr useconds_t kLookApartMicroseconds = 25000;
+
+std::string TaskPath(int pid, const char* name) {
+  return "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/" + name;
+}
+
 std::string ProcFile(int pid, const char* name) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/" + name);
+  std::ifstream in(TaskPath(pid, name));
   std::string text;
   std::getline(in, text);
   return text;
 }
+
+/// The line of the main thread's status that begins with `key`.
+std::string ProcStatusLine(int pid, const std::string& key) {
+  std::ifstream in(TaskPath(pid, "status"));
+  for (std::string line; std::getline(in, line);) {
+    if (line.starts_with(key)) return line;
+  }
+  return "";
+}
 }  // namespace
 
 bool WaitsForAKey(int pid) {
-  const std::string stat = ProcFile(pid, "stat");
-  const std::size_t name_end = stat.rfind(')');
-  if (name_end == std::string::npos || stat.substr(name_end + 2, 1) != "S") return false;
-  return ProcFile(pid, "wchan").find("futex") != std::string::npos;
+  // Asleep on a futex, and not woken between three looks: a wait for a lock that the keyboard's
+  // reader holds for a moment is over by then.
+  std::string switches;
+  for (int look = 0; look < 3; ++look) {
+    if (look > 0) usleep(kLookApartMicroseconds);
+    const std::string stat = ProcFile(pid, "stat");
+    const std::size_t name_end = stat.rfind(')');
+    if (name_end == std::string::npos || stat.substr(name_end + 2, 1) != "S") return false;
+    if (ProcFile(pid, "wchan").find("futex") == std::string::npos) return false;
+    const std::string now = ProcStatusLine(pid, "voluntary_ctxt_switches:");
+    if (look > 0 && now != switches) return false;
+    switches = now;
+  }
+  return true;
 }
 
 HeldResultFile::HeldResultFile(const std::string& path) : path_(path) {
@@ -80,7 +105,7 @@ const std::string& HeldResultFile::Finish() {
 }
 
 bool HoldUntil(HeldResultFile& file, int pid, const std::function<bool()>& held) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   while (!held()) {
     if (kill(pid, 0) != 0 || std::chrono::steady_clock::now() > deadline) return false;
     if (file.Full()) file.ReadSome();

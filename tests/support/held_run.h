@@ -7,9 +7,9 @@
 
 namespace zelmar::testing {
 
-/// Whether the main thread of process `pid` sleeps on the keyboard's condition variable: the
-/// program waits for a key (at a prompt, in a pause, at the closing prompt), not computing, not
-/// writing and not in the closing prompt's short pause.
+/// Whether the main thread of process `pid` sleeps on the keyboard's condition variable and is
+/// not woken over some 50 ms: the program waits for a key (at a prompt, in a pause, at the
+/// closing prompt), not computing, not writing and not in the closing prompt's short pause.
 bool WaitsForAKey(int pid);
 
 /// A FIFO in place of a result file, read by the test: a run that reaches the file stage writes
@@ -40,7 +40,8 @@ class HeldResultFile {
 };
 
 /// Waits until `held()` is true, taking what the result file holds whenever it is full so that
-/// the run reaches its next break check; false when `pid` has gone first or after 20 s.
+/// the run reaches its next break check; false when `pid` has gone first or after two minutes (a
+/// guard against a hang, not a measure of the run).
 bool HoldUntil(HeldResultFile& file, int pid, const std::function<bool()>& held);
 
 }  // namespace zelmar::testing
