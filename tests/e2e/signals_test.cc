@@ -84,7 +84,7 @@ std::string Progress(const PaneScreen& s, int phase) {
 
 /// Whether the screen shows that the run has begun: the reply taken and the progress row begun.
 bool RunHasBegun(const PaneScreen& s) {
-  return Progress(s, 1) != "" && s.Row(1) == std::string("How many digits? ") + kLongRun;
+  return !Progress(s, 1).empty() && s.Row(1) == std::string("How many digits? ") + kLongRun;
 }
 
 /// Whether the shell's report of the exit status stands on a row of its own, with nothing the
