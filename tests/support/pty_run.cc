@@ -39,10 +39,7 @@ void PtyRun::Type(const std::string& keys) {
 }
 
 bool PtyRun::ReadSome(int timeout_ms) {
-  if (master_ < 0) {
-    usleep(static_cast<useconds_t>(timeout_ms) * 1000);
-    return true;
-  }
+  if (master_ < 0) return false;  // hung up: nothing more to read
   pollfd readable{master_, POLLIN, 0};
   if (poll(&readable, 1, timeout_ms) <= 0) return true;
   char bytes[4096];
