@@ -16,7 +16,4 @@ struct ProcessCost {
 ProcessCost RunProgram(const std::string& program, const std::string& directory,
                        const std::string& input);
 
-/// A new empty directory under the system's temporary directory.
-std::string MakeTemporaryDirectory();
-
 }  // namespace zelmar::bench

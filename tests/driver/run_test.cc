@@ -7,6 +7,7 @@
 
 #include "driver/programs.h"
 #include "tests/support/fake_platform.h"
+#include "tests/support/report_line.h"
 
 namespace zelmar {
 namespace {
@@ -46,25 +47,13 @@ struct ProgramRun {
   /// The message of a fatal-error report on the screen, or "".
   std::string Report() const {
     for (int r = 1; r <= 25; ++r) {
-      if (std::string message = ReportMessage(Row(r)); !message.empty()) return message;
+      for (const char* module : {"ZELMAR_B", "ZELMAR48"}) {
+        if (std::string message = testing::ReportMessage(Row(r), module); !message.empty()) {
+          return message;
+        }
+      }
     }
     return "";
-  }
-
-  /// The message of a row "<message> in module ZELMAR_B at address XXXX:XXXX" (or ZELMAR48).
-  static std::string ReportMessage(const std::string& row) {
-    const auto in = row.find(" in module ");
-    if (in == std::string::npos || row.size() < 9) return "";
-    const std::string module = row.substr(in + 11, 8);
-    if (module != "ZELMAR_B" && module != "ZELMAR48") return "";
-    if (row.substr(in + 19) != " at address " + row.substr(row.size() - 9)) return "";
-    const std::string address = row.substr(row.size() - 9);
-    for (std::size_t i = 0; i < address.size(); ++i) {
-      const char ch = address[i];
-      const bool hex = (ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'F');
-      if (i == 4 ? ch != ':' : !hex) return "";
-    }
-    return row.substr(0, in);
   }
 
   FakePlatform fakes;

@@ -7,7 +7,8 @@
 #include <fstream>
 #include <string>
 
-#include "tests/e2e/shell_command.h"
+#include "tests/support/scratch_folder.h"
+#include "tests/support/shell_command.h"
 
 namespace zelmar::e2e {
 namespace {
@@ -32,7 +33,7 @@ class FileFailureTest : public ::testing::Test {
   void ExpectReport(const CommandResult& result, const std::string& message) {
     EXPECT_FALSE(result.timed_out);
     EXPECT_EQ(result.status, 0);
-    const std::string transcript = ReadFile(dir / "out.txt");
+    const std::string transcript = testing::ReadFile(dir / "out.txt");
     EXPECT_NE(transcript.find("\n" + message + " in module ZELMAR_B at address "),
               std::string::npos)
         << transcript;
@@ -44,10 +45,10 @@ class FileFailureTest : public ::testing::Test {
     const std::string good = dir / "good";
     fs::create_directory(good);
     EXPECT_EQ(RunShell(RunCommandIn(good, digits)).status, 0);
-    return ReadFile(good + "/pi.txt");
+    return testing::ReadFile(good + "/pi.txt");
   }
 
-  TempDir dir;
+  testing::ScratchFolder dir;
 };
 
 TEST_F(FileFailureTest, RemovedWorkingDirectoryIsPathNotFound) {
@@ -79,7 +80,7 @@ TEST_F(FileFailureTest, ReadOnlyResultFileIsPathFileAccessErrorAndKeepsItsConten
   fs::permissions(dir / "pi.txt",
                   fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   ExpectReport(RunShell(RunCommandIn(dir.path(), "52", runner)), "Path/File access error");
-  EXPECT_EQ(ReadFile(dir / "pi.txt"), earlier);
+  EXPECT_EQ(testing::ReadFile(dir / "pi.txt"), earlier);
 }
 
 TEST_F(FileFailureTest, FullDeviceIsDiskFull) {
@@ -119,7 +120,7 @@ TEST_F(SmallFileSystemTest, FillingTheDiskIsDiskFullAndKeepsWhatFitted) {
   const std::string good = GoodResultFile(kManyDigits);
   ASSERT_GT(good.size(), 8192u);
   ExpectReport(RunOnSmallFileSystem(kManyDigits, false), "Disk full");
-  const std::string kept = ReadFile(dir / "copy.txt");
+  const std::string kept = testing::ReadFile(dir / "copy.txt");
   EXPECT_FALSE(kept.empty());
   EXPECT_LT(kept.size(), good.size());
   EXPECT_EQ(good.substr(0, kept.size()), kept) << "the file holds the bytes written before";

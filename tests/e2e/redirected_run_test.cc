@@ -4,7 +4,8 @@
 
 #include <string>
 
-#include "tests/e2e/shell_command.h"
+#include "tests/support/scratch_folder.h"
+#include "tests/support/shell_command.h"
 
 namespace zelmar::e2e {
 namespace {
@@ -19,10 +20,10 @@ class RedirectedRunTest : public ::testing::Test {
                  ShellQuote(program) + " > out.txt");
     EXPECT_FALSE(result.timed_out) << "the program waited for something";
     status = result.status;
-    return ReadFile(dir / "out.txt");
+    return testing::ReadFile(dir / "out.txt");
   }
 
-  TempDir dir;
+  testing::ScratchFolder dir;
 };
 
 TEST_F(RedirectedRunTest, PipedRepliesGiveATranscriptWithoutControlSequences) {
@@ -43,7 +44,7 @@ TEST_F(RedirectedRunTest, PipedRepliesGiveATranscriptWithoutControlSequences) {
   EXPECT_NE(transcript.find("\nPi to  52  digits...\n"), std::string::npos) << transcript;
   const std::string last_line = "(Look in C:\\PI.TXT for full readout.)\n";
   EXPECT_EQ(transcript.substr(transcript.size() - last_line.size()), last_line) << transcript;
-  EXPECT_EQ(ReadFile(dir / "pi.txt").rfind("pi = 3+.\r\n", 0), 0u);
+  EXPECT_EQ(testing::ReadFile(dir / "pi.txt").rfind("pi = 3+.\r\n", 0), 0u);
 }
 
 TEST_F(RedirectedRunTest, EndOfInputEndsTheRunWithoutWaitingForAKey) {
@@ -51,7 +52,7 @@ TEST_F(RedirectedRunTest, EndOfInputEndsTheRunWithoutWaitingForAKey) {
                                         ShellQuote(ZELMAR_B_PATH) + " < /dev/null > out.txt");
   EXPECT_FALSE(result.timed_out);
   EXPECT_EQ(result.status, 0);
-  const std::string transcript = ReadFile(dir / "out.txt");
+  const std::string transcript = testing::ReadFile(dir / "out.txt");
   EXPECT_EQ(transcript.rfind("How many digits?\n"
                              "Input past end of file in module ZELMAR_B at address ",
                              0),

@@ -6,18 +6,22 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 
-#include "tests/e2e/shell_command.h"
-#include "tests/e2e/tmux_session.h"
+#include "tests/support/held_run.h"
+#include "tests/support/scratch_folder.h"
+#include "tests/support/shell_command.h"
+#include "tests/support/tmux_session.h"
 
 namespace zelmar::e2e {
 namespace {
 
 constexpr const char* kDoneMark = "\u263B";
-// Enough digits that the run takes a few seconds, so that keys and signals reach it while it
-// computes.
+// The largest request; its result file is a FIFO read by the test, so that the run cannot end
+// before the test lets it, however fast it computes.
 constexpr const char* kLongRun = "131051";
 
 class TerminalRunTest : public ::testing::Test {
@@ -36,14 +40,34 @@ class TerminalRunTest : public ::testing::Test {
         << s.Dump();
   }
 
-  /// Starts a run long enough to be interrupted and waits until its spinner turns.
+  /// Starts the largest run with its result file held by the test, and waits until its
+  /// progress row shows.
   void StartLongRun() {
+    file = std::make_unique<testing::HeldResultFile>(dir / "pi.txt");
     StartAtPrompt(Program());
     tmux.Type(kLongRun);
     tmux.Keys({"Enter"});
     PaneScreen s;
     ASSERT_TRUE(tmux.WaitFor([](const PaneScreen& p) { return !p.Row(2).empty(); }, &s))
         << s.Dump();
+    pid = tmux.ProgramPid();
+    ASSERT_GT(pid, 0);
+  }
+
+  /// Waits until `held()`, letting the held run write on whenever its file is full.
+  bool Hold(const std::function<bool()>& held) { return testing::HoldUntil(*file, pid, held); }
+
+  /// Whether the program waits for a key (a pause holds it), reached while the run writes on.
+  bool HeldForAKey() {
+    return Hold([this] { return testing::WaitsForAKey(pid); });
+  }
+
+  /// Whether the screen shows `text`, reached while the run writes on.
+  bool HoldUntilShown(const std::string& text, PaneScreen* last) {
+    return Hold([&] {
+      *last = tmux.Capture();
+      return last->FindRow(text) != 0;
+    });
   }
 
   /// Presses a key until the program has ended (keys pressed during the closing prompt's short
@@ -59,9 +83,10 @@ class TerminalRunTest : public ::testing::Test {
   }
 
   /// Whether the processor time of `pid` stands still (or, with `still` false, moves on) from
-  /// one look to the next, 300 ms apart, within a few seconds.
-  static bool ProcessorTimeStands(int pid, bool still) {
-    const auto ticks = [pid] {
+  /// one look to the next, 300 ms apart, within a few seconds; a full result file is read
+  /// meanwhile, so that a run that goes on can.
+  bool ProcessorTimeStands(bool still) {
+    const auto ticks = [this] {
       std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
       std::string field;
       long sum = 0;
@@ -73,6 +98,7 @@ class TerminalRunTest : public ::testing::Test {
     long before = ticks();
     for (int look = 0; look < 20; ++look) {
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      if (!still && file->Full()) file->ReadSome();
       const long now = ticks();
       if ((now == before) == still) return true;
       before = now;
@@ -98,8 +124,10 @@ class TerminalRunTest : public ::testing::Test {
     }
   }
 
-  TempDir dir;
+  testing::ScratchFolder dir;
   TmuxSession tmux{dir.path()};
+  std::unique_ptr<testing::HeldResultFile> file;
+  int pid = 0;
 };
 
 TEST_F(TerminalRunTest, PromptEditingRetryDialogueAndTheResult) {
@@ -141,7 +169,7 @@ TEST_F(TerminalRunTest, PromptEditingRetryDialogueAndTheResult) {
   ASSERT_NE(last, 0) << s.Dump();
   EXPECT_EQ(s.FindRow("EXIT"), last + 1) << "the shell goes on below the output\n" << s.Dump();
   ExpectProgramColours(s, last);
-  EXPECT_EQ(ReadFile(dir / "pi.txt").rfind("pi = 3+.\r\n", 0), 0u);
+  EXPECT_EQ(testing::ReadFile(dir / "pi.txt").rfind("pi = 3+.\r\n", 0), 0u);
   ExpectTerminalGivenBack();
 }
 
@@ -169,64 +197,83 @@ TEST_F(TerminalRunTest, BreakWhileComputing) {
   StartLongRun();
   tmux.Keys({"C-c"});
   PaneScreen s;
-  ASSERT_TRUE(tmux.WaitFor(
-      [](const PaneScreen& p) {
-        return p.Row(3) == "*Break*" && p.Row(4) == "Hit any key to return to system";
-      },
-      &s))
-      << "the break stands at the cursor, below the progress row\n"
+  ASSERT_TRUE(HoldUntilShown("Hit any key to return to system", &s)) << s.Dump();
+  const int row = s.FindRow("*Break*");
+  EXPECT_TRUE(row != 0 && s.Row(row).ends_with("*Break*") &&
+              s.Row(row + 1) == "Hit any key to return to system")
+      << "the break stands at the cursor, the closing prompt below it\n"
       << s.Dump();
+  file->Release();
   EXPECT_EQ(PressKeyUntilExit(&s), 0) << s.Dump();
   ExpectTerminalGivenBack();
 }
 
 TEST_F(TerminalRunTest, PauseHoldsTheRunUntilAnotherKey) {
   StartLongRun();
-  const int pid = tmux.ProgramPid();
   tmux.Keys({"C-s"});
-  EXPECT_TRUE(ProcessorTimeStands(pid, true)) << "the pause holds the run";
+  ASSERT_TRUE(HeldForAKey());
+  EXPECT_TRUE(ProcessorTimeStands(true)) << "the pause holds the run";
   tmux.Type("q");
-  EXPECT_TRUE(ProcessorTimeStands(pid, false)) << "another key ends the pause";
+  EXPECT_TRUE(ProcessorTimeStands(false)) << "another key ends the pause";
 
   tmux.Keys({"C-c"});
   PaneScreen s;
-  ASSERT_TRUE(tmux.WaitForText("*Break*", &s)) << s.Dump();
+  ASSERT_TRUE(HoldUntilShown("*Break*", &s)) << s.Dump();
   EXPECT_EQ(s.FindRow("q"), 0) << s.Dump();
+  file->Release();
   EXPECT_EQ(PressKeyUntilExit(&s), 0) << s.Dump();
   ExpectTerminalGivenBack();
 }
 
 TEST_F(TerminalRunTest, TerminateSignalEndsTheRunAtOnceWithoutClosingPrompt) {
   StartLongRun();
-  ASSERT_EQ(kill(tmux.ProgramPid(), SIGTERM), 0);
+  // Held in a pause, so that the row below the program's last row is known.
+  tmux.Keys({"C-s"});
+  ASSERT_TRUE(HeldForAKey());
+  const PaneScreen held = tmux.Capture();
+  int last_row = TmuxSession::kRows;
+  while (last_row > 1 && held.Row(last_row).empty()) --last_row;
+  ASSERT_EQ(kill(pid, SIGTERM), 0);
+  file->Release();
   PaneScreen s;
   EXPECT_EQ(tmux.WaitForExit(&s), 128 + SIGTERM) << s.Dump();
   EXPECT_EQ(s.FindRow("Hit any key"), 0) << s.Dump();
-  EXPECT_EQ(s.FindRow("EXIT"), 3) << "below the progress row\n" << s.Dump();
+  EXPECT_EQ(s.FindRow("EXIT"), std::min(last_row + 1, TmuxSession::kRows))
+      << "below the program's last row\n"
+      << held.Dump() << s.Dump();
   ExpectTerminalGivenBack();
 }
 
 TEST_F(TerminalRunTest, SuspendGivesTheTerminalBackAndResumeRedrawsTheScreen) {
   StartLongRun();
+  // Held in a pause, so that the screen the program left is known.
+  tmux.Keys({"C-s"});
+  ASSERT_TRUE(HeldForAKey());
+  const PaneScreen held = tmux.Capture();
   tmux.Keys({"C-z"});
   PaneScreen s;
-  ASSERT_TRUE(tmux.WaitForText("Stopped", &s)) << s.Dump();
+  ASSERT_TRUE(HoldUntilShown("Stopped", &s)) << s.Dump();
   EXPECT_TRUE(tmux.ModesAsBefore()) << "the shell has its terminal while the program is stopped";
   EXPECT_TRUE(tmux.ShellEchoesNormally(&s)) << s.Dump();
 
   // The shell reports the stopped job at once; fg reports the status of its end.
   tmux.Run("fg");
   ASSERT_TRUE(tmux.WaitFor(
-      [](const PaneScreen& p) {
-        return p.Row(1) == std::string("How many digits? ") + kLongRun && !p.Row(2).empty() &&
-               p.FindRow("Stopped") == 0 && p.FindRow("echoed") == 0;
+      [&held](const PaneScreen& p) {
+        for (int row = 1; row <= TmuxSession::kRows; ++row) {
+          if (p.Row(row) != held.Row(row)) return false;
+        }
+        return true;
       },
       &s))
       << "the screen as the program left it\n"
-      << s.Dump();
-  EXPECT_TRUE(ProcessorTimeStands(tmux.ProgramPid(), false)) << "the run goes on";
+      << held.Dump() << s.Dump();
+  ASSERT_TRUE(HeldForAKey()) << "back in the pause, with the terminal taken back";
+  tmux.Type("q");  // ends the pause
+  EXPECT_TRUE(ProcessorTimeStands(false)) << "the run goes on";
   tmux.Keys({"C-c"});
-  ASSERT_TRUE(tmux.WaitForText("*Break*", &s)) << "the keys reach it again\n" << s.Dump();
+  ASSERT_TRUE(HoldUntilShown("*Break*", &s)) << "the keys reach it again\n" << s.Dump();
+  file->Release();
   EXPECT_EQ(PressKeyUntilExit(&s), 0) << s.Dump();
   ExpectTerminalGivenBack();
 }
@@ -262,7 +309,8 @@ TEST_F(TerminalRunTest, PrintEchoCopiesWhatTheConsoleShowsWhileItIsOn) {
   tmux.Type("52");
   tmux.Keys({"Enter"});
   EXPECT_EQ(tmux.WaitForExit(&s), 0) << s.Dump();
-  EXPECT_EQ(ReadFile(dir / "prn.txt"), "12abc\r\n\r\nRedo from start\r\nHow many digits? ");
+  EXPECT_EQ(testing::ReadFile(dir / "prn.txt"),
+            "12abc\r\n\r\nRedo from start\r\nHow many digits? ");
 }
 
 TEST_F(TerminalRunTest, NoFreeFileHandleIsTooManyFiles) {
@@ -270,8 +318,8 @@ TEST_F(TerminalRunTest, NoFreeFileHandleIsTooManyFiles) {
 #ifdef ZELMAR_SANITIZED_PROGRAMS
   GTEST_SKIP() << "the sanitizers' own checks need free file descriptors";
 #endif
-  const int pid = tmux.ProgramPid();
-  const CommandResult limit = RunCommand({"prlimit", "--pid", std::to_string(pid), "--nofile=3:3"});
+  const CommandResult limit =
+      RunCommand({"prlimit", "--pid", std::to_string(tmux.ProgramPid()), "--nofile=3:3"});
   if (limit.status != 0) GTEST_SKIP() << "prlimit cannot lower the descriptor limit here";
   tmux.Type("52");
   tmux.Keys({"Enter"});

@@ -1,4 +1,6 @@
-#include "tests/faults/scratch_folder.h"
+#include "tests/support/scratch_folder.h"
+
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -8,13 +10,15 @@
 namespace zelmar::testing {
 
 ScratchFolder::ScratchFolder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "zelmar-faults-XXXXXX").string();
+  std::string pattern = (std::filesystem::temp_directory_path() / "zelmar-test-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) std::abort();
   path_ = pattern;
+  chmod(path_.c_str(), 0755);
 }
 
 ScratchFolder::~ScratchFolder() {
   std::error_code ignored;
+  // Entries made read-only or owned by another user are removed by their owner's rights here.
   std::filesystem::remove_all(path_, ignored);
 }
 
@@ -24,6 +28,13 @@ std::optional<std::string> ScratchFolder::Read(const std::string& name) const {
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
 }
 
 bool IsResultFilePrefix(const std::string& partial, const std::string& complete) {

@@ -12,8 +12,8 @@
 
 #include "driver/programs.h"
 #include "driver/run.h"
-#include "tests/faults/report_line.h"
 #include "tests/support/fake_platform.h"
+#include "tests/support/report_line.h"
 
 namespace {
 

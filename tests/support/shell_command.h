@@ -6,10 +6,10 @@
 
 namespace zelmar::e2e {
 
+/// How a command ended: its exit status (128 + the signal number that ended it, -1 after a
+/// timeout) and what it wrote on standard output.
 struct CommandResult {
-  /// The exit status, or 128 + the signal number that ended the command.
   int status = -1;
-  /// What it wrote on standard output.
   std::string output;
   bool timed_out = false;
 };
@@ -25,22 +25,5 @@ CommandResult RunShell(const std::string& script,
 
 /// `text` quoted for the shell.
 std::string ShellQuote(const std::string& text);
-
-/// A directory of its own under the system's temporary directory, removed with what it holds.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
-
-/// The bytes of a file; empty when it cannot be read.
-std::string ReadFile(const std::string& path);
 
 }  // namespace zelmar::e2e

@@ -10,7 +10,7 @@
 
 #include "driver/programs.h"
 #include "platform/cell_grid.h"
-#include "tests/faults/recorded_run.h"
+#include "tests/driver/recorded_run.h"
 
 namespace zelmar {
 namespace {

@@ -4,14 +4,14 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 
-#include "tests/faults/child_process.h"
-#include "tests/faults/long_run.h"
-#include "tests/faults/pty_run.h"
-#include "tests/faults/scratch_folder.h"
+#include "tests/support/child_process.h"
+#include "tests/support/held_run.h"
+#include "tests/support/long_run.h"
+#include "tests/support/programs_under_test.h"
+#include "tests/support/pty_run.h"
+#include "tests/support/scratch_folder.h"
 
 namespace zelmar {
 namespace {
@@ -21,14 +21,12 @@ using testing::ChildOutcome;
 using testing::IsResultFilePrefix;
 using testing::ScratchFolder;
 
-struct Program {
-  const char* name;
-  const char* path;
+struct Program : testing::ProgramUnderTest {
   const char* largest;  ///< a long request whose digit block the program writes whole
 };
-const Program kPrograms[] = {{"zelmar_b", ZELMAR_B_PATH, testing::kLongRun},
-                             {"zelmar48", ZELMAR48_PATH, "32807"},
-                             {"zelmar48_186", ZELMAR48_186_PATH, "32807"}};
+const Program kPrograms[] = {{testing::kZelmarB, testing::kLongRun},
+                             {testing::kZelmar48, "32807"},
+                             {testing::kZelmar48For186, "32807"}};
 
 ChildOutcome Start(const char* path, const std::string& reply, ChildLaunch::Output output,
                    const ScratchFolder& drive, std::vector<std::string> environment = {}) {
@@ -129,7 +127,7 @@ TEST(Streams, DumbTerminalGetsNoEscapeByte) {
   struct Case {
     const char* name;
     std::string reply;  ///< typed at the prompt, editing keys included
-    const char* keys;   ///< typed a moment later, while the run goes on
+    const char* keys;   ///< typed once the reply is taken, while the run goes on
     bool closing_prompt;
   };
   const Case cases[] = {
@@ -145,21 +143,32 @@ TEST(Streams, DumbTerminalGetsNoEscapeByte) {
     for (const Case& c : cases) {
       const std::string trial = std::string(term) + ", " + c.name;
       ScratchFolder drive;
+      // The result file is a FIFO read by the test: the run cannot end before the keys that
+      // come while it goes on are acted upon.
+      testing::HeldResultFile file(drive.path() + "/pi.txt");
       testing::PtyRun run(ZELMAR_B_PATH, drive.path(), {term, "LC_ALL=C.UTF-8"});
+      const auto hold = [&](bool waiting) {
+        return testing::HoldUntil(file, run.pid(), [&] {
+          run.ReadAvailable();
+          return testing::WaitsForAKey(run.pid()) == waiting;
+        });
+      };
       ASSERT_TRUE(run.ReadUntil("How many digits? ")) << trial << "\n" << run.output();
+      ASSERT_TRUE(hold(true)) << trial << ": the prompt waits";
       run.Type(c.reply);
       if (*c.keys != '\0') {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        ASSERT_TRUE(hold(false)) << trial << ": the reply is taken";
         run.Type(c.keys);
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ASSERT_TRUE(hold(true)) << trial << ": held in the pause or at the closing prompt";
         if (!c.closing_prompt) run.Type("q");  // ends the pause
       }
       if (c.closing_prompt) {
         ASSERT_TRUE(run.ReadUntil("Hit any key to return to system")) << trial << "\n"
                                                                       << run.output();
-        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        ASSERT_TRUE(hold(true)) << trial << ": the closing prompt waits for a key";
         run.Type("x");
       }
+      file.Release();
       EXPECT_EQ(run.Finish(), 0) << trial << "\n" << run.output();
       EXPECT_EQ(run.output().find('\x1b'), std::string::npos) << trial << "\n" << run.output();
     }

@@ -1,8 +1,9 @@
 // Suspending and resuming the real program in a real terminal: zelmar_job_control, typed into
 // an interactive shell in tmux, does what a job-control shell does on Ctrl+Z and `fg` at each
-// stage of a run, and notes the terminal's modes while the program is stopped and after its end.
-// After the resume the program takes the terminal back and finishes its run as if nothing had
-// happened.
+// stage of a run at which the test can hold it, and notes the terminal's modes while the program
+// is stopped and after its end: the prompt, the result file (a FIFO read by the test, so the run
+// waits in its write, busy and not waiting for a key), a pause and the closing prompt. After the
+// resume the program takes the terminal back and finishes its run as if nothing had happened.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -15,9 +16,12 @@
 #include <thread>
 #include <vector>
 
-#include "tests/e2e/shell_command.h"
-#include "tests/e2e/tmux_session.h"
-#include "tests/faults/long_run.h"
+#include "tests/support/held_run.h"
+#include "tests/support/long_run.h"
+#include "tests/support/run_stage.h"
+#include "tests/support/scratch_folder.h"
+#include "tests/support/shell_command.h"
+#include "tests/support/tmux_session.h"
 
 namespace zelmar {
 namespace {
@@ -26,35 +30,19 @@ using e2e::PaneScreen;
 using e2e::TmuxSession;
 
 using testing::kLongRun;
+using testing::WaitsForAKey;
 constexpr const char* kDoneMark = "\u263B";
 
-enum class Stage { kPrompt, kPhase1, kPhase3, kPause, kClosingPrompt };
+using testing::RunStage;
+using testing::StageName;
 
-std::string StageName(Stage stage) {
-  switch (stage) {
-    case Stage::kPrompt:
-      return "Prompt";
-    case Stage::kPhase1:
-      return "Phase1";
-    case Stage::kPhase3:
-      return "Phase3";
-    case Stage::kPause:
-      return "Pause";
-    case Stage::kClosingPrompt:
-      return "ClosingPrompt";
-  }
-  return "";
-}
-
-std::string Name(const ::testing::TestParamInfo<Stage>& info) { return StageName(info.param); }
-
-void PrintTo(Stage stage, std::ostream* out) { *out << StageName(stage); }
+std::string Name(const ::testing::TestParamInfo<RunStage>& info) { return StageName(info.param); }
 
 bool IsSpinnerGlyph(const std::string& glyph) {
   return glyph == "|" || glyph == "/" || glyph == "-" || glyph == "\\";
 }
 
-class SuspendAtStage : public ::testing::TestWithParam<Stage> {
+class SuspendAtStage : public ::testing::TestWithParam<RunStage> {
  protected:
   std::string ReportPath() const { return drive.path() + "/job-control.txt"; }
 
@@ -74,12 +62,19 @@ class SuspendAtStage : public ::testing::TestWithParam<Stage> {
     return true;
   }
   int HelperPid() const { return std::stoi(Report().at(0).substr(7)); }
+  int ProgramPid() const { return std::stoi(Report().at(1).substr(8)); }
+
+  /// Waits until `held()`, reading the result file whenever it is full.
+  bool Hold(const std::function<bool()>& held) {
+    return testing::HoldUntil(file, ProgramPid(), held);
+  }
 
   bool WaitForScreen(const std::function<bool(const PaneScreen&)>& done, PaneScreen& s) {
     return tmux.WaitFor(done, &s);
   }
 
-  e2e::TempDir drive;
+  testing::ScratchFolder drive;
+  testing::HeldResultFile file{drive.path() + "/pi.txt"};
   TmuxSession tmux{drive.path()};
 };
 
@@ -91,40 +86,32 @@ TEST_P(SuspendAtStage, StopGivesTheTerminalBackAndContinueFinishesTheRun) {
       << s.Dump();
   ASSERT_TRUE(WaitForReport(2));
   const int helper = HelperPid();
+  const int program = ProgramPid();
+  const auto waits_for_a_key = [program] { return WaitsForAKey(program); };
+  ASSERT_TRUE(Hold(waits_for_a_key)) << "the prompt waits for the reply";
 
-  const auto phase_running = [](int phase) {
-    return [phase](const PaneScreen& p) {
-      return IsSpinnerGlyph(p.cell(2, phase).glyph) &&
-             (phase == 1 || p.cell(2, phase - 1).glyph == kDoneMark);
-    };
-  };
-  const Stage stage = GetParam();
-  if (stage != Stage::kPrompt) {
+  const RunStage stage = GetParam();
+  if (stage != RunStage::kPrompt) {
     tmux.Type(kLongRun);
     tmux.Keys({"Enter"});
-    ASSERT_TRUE(WaitForScreen(phase_running(1), s)) << s.Dump();
-  }
-  if (stage == Stage::kPhase3) {
+    // The keys of the stage come after the reply has been taken, or the prompt would act on them.
     ASSERT_TRUE(WaitForScreen(
-        [&](const PaneScreen& p) {
-          return phase_running(3)(p) || p.cell(2, 3).glyph == kDoneMark || p.FindRow("pi = 3+.");
+        [](const PaneScreen& p) {
+          return IsSpinnerGlyph(p.cell(2, 1).glyph) || p.cell(2, 1).glyph == kDoneMark;
         },
-        s));
-    ASSERT_TRUE(phase_running(3)(s)) << "phase 3 passed unseen\n" << s.Dump();
+        s))
+        << s.Dump();
   }
-  if (stage == Stage::kPause) tmux.Keys({"C-s"});
-  if (stage == Stage::kClosingPrompt) {
-    tmux.Keys({"C-c"});
-    ASSERT_TRUE(tmux.WaitForText("Hit any key to return to system", &s)) << s.Dump();
-  }
+  ASSERT_TRUE(testing::HoldAtStage(stage, tmux, file, program)) << "held at " << StageName(stage);
 
-  // Ctrl+Z, as the shell would pass it on.
+  // Ctrl+Z, as the shell would pass it on. At the result file the run stops at its next break
+  // check, which comes once it can write on.
   ASSERT_EQ(kill(helper, SIGUSR1), 0);
-  ASSERT_TRUE(WaitForReport(4)) << "the program stops";
+  ASSERT_TRUE(Hold([this] { return Report().size() >= 4; })) << "the program stops";
   EXPECT_EQ(Report()[2], "stopped by signal " + std::to_string(SIGTSTP));
   EXPECT_EQ(Report()[3], "terminal as before") << "while the program is stopped";
   EXPECT_TRUE(tmux.ModesAsBefore()) << "while the program is stopped";
-  if (stage == Stage::kPhase1 || stage == Stage::kPhase3) {
+  if (stage == RunStage::kResultFile) {
     const PaneScreen stopped = tmux.Capture();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(tmux.Capture().Dump(), stopped.Dump()) << "nothing moves while it is stopped";
@@ -135,22 +122,25 @@ TEST_P(SuspendAtStage, StopGivesTheTerminalBackAndContinueFinishesTheRun) {
   ASSERT_TRUE(WaitForReport(5));
   EXPECT_EQ(Report()[4], "continued");
   // Keys typed while the program has not yet taken the terminal back would be read by its modes
-  // of before; a person types after the screen is back.
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // of before; a person types after the screen is back, when it waits for a key again.
+  if (stage != RunStage::kResultFile) {
+    ASSERT_TRUE(Hold(waits_for_a_key)) << "waits for a key again after the resume";
+  }
   switch (stage) {
-    case Stage::kPrompt:
+    case RunStage::kPrompt:
       tmux.Type("52");
       tmux.Keys({"Enter"});
       break;
-    case Stage::kPause:
+    case RunStage::kPause:
       tmux.Type("q");  // ends the pause
       break;
-    case Stage::kClosingPrompt:
+    case RunStage::kClosingPrompt:
       tmux.Type("x");
       break;
-    default:
+    case RunStage::kResultFile:
       break;
   }
+  file.Release();
   const int status = tmux.WaitForExit(&s);
   EXPECT_EQ(status, 0) << "the helper saw every step as it should\n" << s.Dump();
   const std::vector<std::string> report = Report();
@@ -160,21 +150,21 @@ TEST_P(SuspendAtStage, StopGivesTheTerminalBackAndContinueFinishesTheRun) {
   EXPECT_TRUE(tmux.ModesAsBefore());
   EXPECT_TRUE(tmux.ShellEchoesNormally(&s)) << s.Dump();
 
-  const std::string file = e2e::ReadFile(drive.path() + "/pi.txt");
-  if (stage == Stage::kClosingPrompt) {
-    EXPECT_TRUE(file.empty()) << "a break in phase 1 leaves no file";
+  const std::string written = file.Finish();
+  if (stage == RunStage::kClosingPrompt) {
+    EXPECT_TRUE(written.empty()) << "a break before the file stage leaves no file";
   } else {
-    const std::string digits = stage == Stage::kPrompt ? "52" : kLongRun;
+    const std::string digits = stage == RunStage::kPrompt ? "52" : kLongRun;
     EXPECT_NE(s.FindRow("Pi to  " + digits + "  digits..."), 0)
         << "the run finished after the resume\n"
         << s.Dump();
-    EXPECT_TRUE(file.ends_with(" days\r\n")) << "pi.txt is complete";
+    EXPECT_TRUE(written.ends_with(" days\r\n")) << "pi.txt is complete";
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Stages, SuspendAtStage,
-                         ::testing::Values(Stage::kPrompt, Stage::kPhase1, Stage::kPhase3,
-                                           Stage::kPause, Stage::kClosingPrompt),
+                         ::testing::Values(RunStage::kPrompt, RunStage::kResultFile,
+                                           RunStage::kPause, RunStage::kClosingPrompt),
                          Name);
 
 }  // namespace

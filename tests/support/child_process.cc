@@ -1,4 +1,4 @@
-#include "tests/faults/child_process.h"
+#include "tests/support/child_process.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -23,14 +23,24 @@ void CloseIfOpen(int& fd) {
 
 [[noreturn]] void BecomeChild(const ChildLaunch& launch, int input_read, int output_write,
                               int errors_write) {
-  dup2(input_read, STDIN_FILENO);
+  if (launch.own_process_group) setpgid(0, 0);
+  if (launch.input.empty()) {
+    const int nothing = open("/dev/null", O_RDONLY);
+    dup2(nothing, STDIN_FILENO);
+  } else {
+    dup2(input_read, STDIN_FILENO);
+  }
   if (launch.output == ChildLaunch::Output::kDevFull) {
     const int full = open("/dev/full", O_WRONLY);
     dup2(full, STDOUT_FILENO);
+  } else if (launch.output == ChildLaunch::Output::kDiscarded) {
+    const int nowhere = open("/dev/null", O_WRONLY);
+    dup2(nowhere, STDOUT_FILENO);
+    dup2(nowhere, STDERR_FILENO);
   } else {
     dup2(output_write, STDOUT_FILENO);
   }
-  dup2(errors_write, STDERR_FILENO);
+  if (launch.output != ChildLaunch::Output::kDiscarded) dup2(errors_write, STDERR_FILENO);
   for (int fd = 3; fd < 1024; ++fd) close(fd);
   signal(SIGPIPE, SIG_DFL);
   if (chdir(launch.directory.c_str()) != 0) _exit(126);
@@ -50,11 +60,16 @@ void CloseIfOpen(int& fd) {
   std::vector<char*> argv;
   for (const std::string& arg : launch.argv) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
-  execv(argv[0], argv.data());
+  execvp(argv[0], argv.data());
   _exit(127);
 }
 
 }  // namespace
+
+int ChildOutcome::ShellStatus() const {
+  if (timed_out) return -1;
+  return exited ? status : 128 + signal;
+}
 
 std::string ChildOutcome::Describe() const {
   if (timed_out) return "still running after the timeout";
@@ -69,6 +84,9 @@ ChildOutcome RunChild(const ChildLaunch& launch) {
   if (pipe(input) != 0 || pipe(output) != 0 || pipe(errors) != 0) std::abort();
   const pid_t pid = fork();
   if (pid == 0) BecomeChild(launch, input[0], output[1], errors[1]);
+  // Set on both sides, so that the group exists before a timeout could need it.
+  if (launch.own_process_group) setpgid(pid, pid);
+  const pid_t target = launch.own_process_group ? -pid : pid;
   close(input[0]);
   close(output[1]);
   close(errors[1]);
@@ -88,7 +106,7 @@ ChildOutcome RunChild(const ChildLaunch& launch) {
         deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
       outcome.timed_out = true;
-      kill(pid, SIGKILL);
+      kill(target, SIGKILL);
       break;
     }
     pollfd fds[3] = {
@@ -116,18 +134,20 @@ ChildOutcome RunChild(const ChildLaunch& launch) {
   CloseIfOpen(errors_from_child);
 
   int status = 0;
+  rusage usage{};
   if (!outcome.timed_out) {
     // The streams have ended; the process should follow within the rest of the time.
-    while (waitpid(pid, &status, WNOHANG) == 0) {
+    while (wait4(pid, &status, WNOHANG, &usage) == 0) {
       if (std::chrono::steady_clock::now() > deadline) {
         outcome.timed_out = true;
-        kill(pid, SIGKILL);
+        kill(target, SIGKILL);
         break;
       }
-      usleep(5000);
+      usleep(500);
     }
   }
-  if (outcome.timed_out) waitpid(pid, &status, 0);
+  if (outcome.timed_out) wait4(pid, &status, 0, &usage);
+  outcome.peak_resident_mib = static_cast<double>(usage.ru_maxrss) / 1024.0;  // KiB on Linux
   if (!outcome.timed_out && WIFEXITED(status)) {
     outcome.exited = true;
     outcome.status = WEXITSTATUS(status);

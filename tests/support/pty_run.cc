@@ -1,4 +1,4 @@
-#include "tests/faults/pty_run.h"
+#include "tests/support/pty_run.h"
 
 #include <poll.h>
 #include <pty.h>
@@ -12,12 +12,13 @@
 namespace zelmar::testing {
 
 PtyRun::PtyRun(const std::string& program, const std::string& directory,
-               const std::vector<std::string>& environment) {
+               const std::vector<std::string>& environment, bool ignore_hangup) {
   winsize size{};
   size.ws_row = 25;
   size.ws_col = 80;
   pid_ = forkpty(&master_, nullptr, nullptr, &size);
   if (pid_ == 0) {
+    if (ignore_hangup) signal(SIGHUP, SIG_IGN);
     for (const std::string& entry : environment) putenv(const_cast<char*>(entry.c_str()));
     if (chdir(directory.c_str()) != 0) _exit(126);
     execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
@@ -38,6 +39,7 @@ void PtyRun::Type(const std::string& keys) {
 }
 
 bool PtyRun::ReadSome(int timeout_ms) {
+  if (master_ < 0) return false;  // hung up: nothing more to read
   pollfd readable{master_, POLLIN, 0};
   if (poll(&readable, 1, timeout_ms) <= 0) return true;
   char bytes[4096];
@@ -56,6 +58,22 @@ bool PtyRun::ReadUntil(const std::string& text) {
     }
     if (std::chrono::steady_clock::now() >= deadline || !ReadSome(100)) return false;
   }
+}
+
+bool PtyRun::ReadUntilAnyOf(const std::string& any_of) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  for (;;) {
+    if (const std::size_t at = output_.find_first_of(any_of, seen_); at != std::string::npos) {
+      seen_ = at + 1;
+      return true;
+    }
+    if (std::chrono::steady_clock::now() >= deadline || !ReadSome(100)) return false;
+  }
+}
+
+void PtyRun::HangUp() {
+  if (master_ >= 0) close(master_);
+  master_ = -1;
 }
 
 int PtyRun::Finish() {

@@ -8,9 +8,10 @@ namespace zelmar::testing {
 /// A program on an 80x25 pseudo-terminal of its own, with every byte it writes kept as it came.
 class PtyRun {
  public:
-  /// Starts `program` in `directory` with `environment` ("NAME=value") added.
+  /// Starts `program` in `directory` with `environment` ("NAME=value") added; with
+  /// `ignore_hangup` it starts with SIGHUP ignored, as under nohup.
   PtyRun(const std::string& program, const std::string& directory,
-         const std::vector<std::string>& environment);
+         const std::vector<std::string>& environment, bool ignore_hangup = false);
   ~PtyRun();
   PtyRun(const PtyRun&) = delete;
   PtyRun& operator=(const PtyRun&) = delete;
@@ -20,9 +21,17 @@ class PtyRun {
   /// Reads until the output holds `text` after what was seen before; false after 20 s or at the
   /// terminal's end.
   bool ReadUntil(const std::string& text);
+  /// The same for any one of the characters of `any_of`.
+  bool ReadUntilAnyOf(const std::string& any_of);
+  /// Closes the terminal's master side: the program's terminal hangs up.
+  void HangUp();
   /// Reads to the end of the output and waits for the program; its exit status, 128 + the signal
   /// number, or -1 when it has not ended within 20 s.
   int Finish();
+
+  /// Takes what the program has written so far, without waiting.
+  void ReadAvailable() { ReadSome(0); }
+  int pid() const { return pid_; }
 
   /// Every byte written so far.
   const std::string& output() const { return output_; }

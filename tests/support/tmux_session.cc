@@ -1,4 +1,4 @@
-#include "tests/e2e/tmux_session.h"
+#include "tests/support/tmux_session.h"
 
 #include <unistd.h>
 
@@ -8,7 +8,7 @@
 #include <sstream>
 #include <thread>
 
-#include "tests/e2e/shell_command.h"
+#include "tests/support/shell_command.h"
 
 namespace zelmar::e2e {
 

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "driver/programs.h"
-#include "tests/faults/recorded_run.h"
-#include "tests/faults/report_line.h"
+#include "tests/driver/recorded_run.h"
+#include "tests/support/report_line.h"
 
 namespace zelmar {
 namespace {

@@ -7,10 +7,11 @@
 
 #include <string>
 
-#include "tests/faults/child_process.h"
-#include "tests/faults/long_run.h"
-#include "tests/faults/report_line.h"
-#include "tests/faults/scratch_folder.h"
+#include "tests/support/child_process.h"
+#include "tests/support/long_run.h"
+#include "tests/support/programs_under_test.h"
+#include "tests/support/report_line.h"
+#include "tests/support/scratch_folder.h"
 
 namespace zelmar {
 namespace {
@@ -19,10 +20,7 @@ using testing::ChildLaunch;
 using testing::ChildOutcome;
 using testing::ScratchFolder;
 
-struct Program {
-  const char* path;
-  const char* module;
-  int fatal_status;
+struct Program : testing::ProgramUnderTest {
   /// A request for the largest arrays the program creates, and the report it ends with once
   /// they fit: ElementCount 32766 fails at the first seed write, 65519 places overflow the
   /// 16-bit writer.
@@ -35,9 +33,9 @@ struct Program {
 };
 
 const Program kPrograms[] = {
-    {ZELMAR_B_PATH, "ZELMAR_B", 0, "131052", "Subscript out of range", true},
-    {ZELMAR48_PATH, "ZELMAR48", 0, "65519", "Overflow", false},
-    {ZELMAR48_186_PATH, "ZELMAR48", 255, "65519", "Overflow", false},
+    {testing::kZelmarB, "131052", "Subscript out of range", true},
+    {testing::kZelmar48, "65519", "Overflow", false},
+    {testing::kZelmar48For186, "65519", "Overflow", false},
 };
 
 ChildOutcome RunLimited(const Program& program, const std::string& reply, long limit) {

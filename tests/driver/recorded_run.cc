@@ -1,4 +1,4 @@
-#include "tests/faults/recorded_run.h"
+#include "tests/driver/recorded_run.h"
 
 #include <string_view>
 
