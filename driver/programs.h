@@ -12,7 +12,7 @@ inline constexpr ProgramConfig kZelmarB{
     .module_name = "ZELMAR_B",
     .max_array_bytes = INT64_MAX,
     .counting = CountingWidth::k32Bit,
-    .fatal_exit_status = 0,
+    .fatal_exit_status = 1,
     .closing_key_discards = 1,
 };
 
@@ -22,7 +22,7 @@ inline constexpr ProgramConfig kZelmar48{
     .module_name = "ZELMAR48",
     .max_array_bytes = 65536,
     .counting = CountingWidth::k16Bit,
-    .fatal_exit_status = 0,
+    .fatal_exit_status = 1,
     .closing_key_discards = 1,
 };
 

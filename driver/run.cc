@@ -78,6 +78,8 @@ void Run(const ProgramConfig& config, Console& console, std::optional<std::strin
 }
 
 /// The fatal-error report or the break ending; either may itself be ended by a terminate request.
+/// A run short of memory may find none left for the screen's output either: the report line has
+/// been copied by then where it is copied at all, and the run still ends as a failure.
 int ReportEarlyEnd(const ProgramConfig& config, Console& console, const FatalError* error) {
   try {
     if (error != nullptr) {
@@ -88,6 +90,10 @@ int ReportEarlyEnd(const ProgramConfig& config, Console& console, const FatalErr
     return 0;
   } catch (const TerminateRequest& request) {
     return request.exit_status;
+  } catch (const FatalError&) {
+    return config.fatal_exit_status;
+  } catch (const std::bad_alloc&) {
+    return config.fatal_exit_status;
   }
 }
 
@@ -99,6 +105,7 @@ int RunProgram(const ProgramConfig& config, Platform& platform,
   int status = 0;
   try {
     Run(config, console, reply);
+    console.FinishScreen();
   } catch (const FatalError& error) {
     status = ReportEarlyEnd(config, console, &error);
   } catch (const std::bad_alloc&) {

@@ -22,6 +22,7 @@ class PosixKeyboard : public Keyboard {
     TakeBackTerminal();
     return flags_.Take();
   }
+  int TakeOutputError() final { return flags_.TakeOutputError(); }
   /// Ends the reading of keys; nothing is read after it.
   virtual void Stop() {}
 

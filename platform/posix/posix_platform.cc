@@ -29,12 +29,26 @@ namespace {
 
 // A screen that can no longer be written ends the run: a terminal that has hung up as if SIGHUP
 // had come, a pipe whose reader has gone as if SIGPIPE had (which is ignored so that file faults
-// come back as error numbers). Other faults, such as a full disk under a transcript, only lose
-// the transcript.
+// come back as error numbers). Other faults, such as a full disk under a transcript, end it
+// through the fatal-error report; so does an I/O error of a file, which is no hang-up.
+bool screen_is_terminal = false;
+
 void OnScreenWriteFailure(int error) {
-  if (error == EIO) ProcessRequestFlags().Terminate(128 + SIGHUP);
-  if (error == EPIPE) ProcessRequestFlags().Terminate(128 + SIGPIPE);
+  if (error == EIO && screen_is_terminal) {
+    ProcessRequestFlags().Terminate(128 + SIGHUP);
+  } else if (error == EPIPE) {
+    ProcessRequestFlags().Terminate(128 + SIGPIPE);
+  } else {
+    ProcessRequestFlags().FailOutput(error);
+  }
 }
+
+class StandardErrorCopy final : public ReportCopy {
+ public:
+  void WriteLine(std::string_view line) override {
+    if (WriteAll(STDERR_FILENO, line) == 0) WriteAll(STDERR_FILENO, "\n");
+  }
+};
 
 }  // namespace
 
@@ -52,6 +66,7 @@ struct PosixPlatform::Parts {
   PosixClock clock;
   PosixFileSystem files;
   PrinterFile printer;
+  StandardErrorCopy report_copy;
   std::unique_ptr<Platform> platform;
   bool screen_drawn = false;
   bool finished = false;
@@ -65,10 +80,12 @@ PosixPlatform::Parts::Parts() {
   std::atexit(RestoreTerminalFromSignal);
   const bool input_is_terminal = isatty(STDIN_FILENO) == 1;
   const bool output_is_terminal = isatty(STDOUT_FILENO) == 1;
+  screen_is_terminal = output_is_terminal;
   keyboard = MakeKeyboard(input_is_terminal);
   display = MakeRenderer(ChooseOutputMode(output_is_terminal, std::getenv("TERM")), utf8);
   platform = std::make_unique<Platform>(
-      Platform{*display, *keyboard, clock, files, printer, input_is_terminal, output_is_terminal});
+      Platform{*display, *keyboard, clock, files, printer, input_is_terminal, output_is_terminal,
+               &report_copy});
 }
 
 std::unique_ptr<ScreenRenderer> PosixPlatform::Parts::MakeRenderer(OutputMode mode, bool utf8) {

@@ -28,6 +28,12 @@ void RequestFlags::Terminate(int exit_status) {
   pending_.store(true);
 }
 
+void RequestFlags::FailOutput(int error) {
+  int none = 0;
+  output_error_.compare_exchange_strong(none, error);
+  pending_.store(true);
+}
+
 void RequestFlags::NoteResumed() {
   resumed_.store(true);
   pending_.store(true);
@@ -35,7 +41,7 @@ void RequestFlags::NoteResumed() {
 
 bool RequestFlags::HasKeyRequests() const {
   return break_.load() || pause_.load() || echo_toggles_.load() != 0 ||
-         terminate_status_.load() != 0;
+         terminate_status_.load() != 0 || output_error_.load() != 0;
 }
 
 KeyRequests RequestFlags::Take() {
@@ -46,6 +52,7 @@ KeyRequests RequestFlags::Take() {
   requests.echo_toggles = echo_toggles_.exchange(0);
   requests.pause = pause_.load();
   requests.terminate_status = terminate_status_.load();
+  requests.output_error = output_error_.exchange(0);
   if (requests.pause || requests.terminate_status != 0 || resumed_.load()) pending_.store(true);
   return requests;
 }

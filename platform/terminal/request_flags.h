@@ -20,6 +20,10 @@ class RequestFlags {
   /// The run must end with `exit_status`; the first such request wins and stays in force.
   void Terminate(int exit_status);
   int terminate_status() const { return terminate_status_.load(); }
+  /// Writing the screen failed with `error`; the first such failure is kept.
+  void FailOutput(int error);
+  /// The failure FailOutput recorded, once, without taking the other requests; 0 when none.
+  int TakeOutputError() { return output_error_.exchange(0); }
   /// The process was continued after a stop: the terminal must be taken back.
   void NoteResumed();
 
@@ -45,6 +49,7 @@ class RequestFlags {
   std::atomic<bool> pause_{false};
   std::atomic<int> echo_toggles_{0};
   std::atomic<int> terminate_status_{0};
+  std::atomic<int> output_error_{0};
   std::atomic<bool> resumed_{false};
 };
 

@@ -11,7 +11,7 @@ class ScreenRenderer : public Display {
   /// Draws the whole screen again, modes included (the process was continued after a stop).
   virtual void Redraw() = 0;
   /// The end of the run: shows what is still to show and gives the output back in order.
-  virtual void Finish() = 0;
+  void Finish() override = 0;
 };
 
 }  // namespace zelmar

@@ -51,7 +51,7 @@ TEST_F(RedirectedRunTest, EndOfInputEndsTheRunWithoutWaitingForAKey) {
   const CommandResult result = RunShell("cd " + ShellQuote(dir.path()) + " && " +
                                         ShellQuote(ZELMAR_B_PATH) + " < /dev/null > out.txt");
   EXPECT_FALSE(result.timed_out);
-  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.status, 1);
   const std::string transcript = testing::ReadFile(dir / "out.txt");
   EXPECT_EQ(transcript.rfind("How many digits?\n"
                              "Input past end of file in module ZELMAR_B at address ",
@@ -68,8 +68,8 @@ TEST_F(RedirectedRunTest, ExitStatusAfterAFatalErrorIsTheProgramsOwn) {
     const char* report;
     int status;
   } cases[] = {
-      {ZELMAR_B_PATH, "131056\n", "Overflow in module ZELMAR_B at address ", 0},
-      {ZELMAR48_PATH, "70000\n", "Subscript out of range in module ZELMAR48 at address ", 0},
+      {ZELMAR_B_PATH, "131056\n", "Overflow in module ZELMAR_B at address ", 1},
+      {ZELMAR48_PATH, "70000\n", "Subscript out of range in module ZELMAR48 at address ", 1},
       {ZELMAR48_186_PATH, "70000\n", "Subscript out of range in module ZELMAR48 at address ", 255},
   };
   for (const Case& c : cases) {

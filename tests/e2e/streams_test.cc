@@ -11,6 +11,7 @@
 #include "tests/support/long_run.h"
 #include "tests/support/programs_under_test.h"
 #include "tests/support/pty_run.h"
+#include "tests/support/report_line.h"
 #include "tests/support/scratch_folder.h"
 
 namespace zelmar {
@@ -82,18 +83,30 @@ TEST(Streams, OutputIntoAPipeWithoutAReaderEndsTheRunWithoutDyingOfSigpipe) {
   }
 }
 
-TEST(Streams, OutputIntoAFullDeviceLosesOnlyTheTranscript) {
+TEST(Streams, OutputIntoAFullDeviceIsAFailedRunReportedOnStandardError) {
+  // 52 places: the transcript fails only as the program ends, after a whole result file. A long
+  // request: rows scroll out while it computes, and the run ends at the next break check after
+  // the failing write, so the file holds what it had by then.
   for (const Program& program : kPrograms) {
-    for (const std::string reply : {"52", "5000"}) {
+    for (const std::string& reply : {std::string("52"), std::string(program.largest)}) {
       const std::string trial = std::string(program.name) + ", " + reply + " places";
       const std::string complete = CompleteFile(program.path, reply);
       ScratchFolder drive;
       const ChildOutcome outcome = Start(program.path, reply, ChildLaunch::Output::kDevFull, drive);
       ASSERT_TRUE(outcome.exited) << trial << ": " << outcome.Describe();
-      EXPECT_EQ(outcome.status, 0) << trial;
+      EXPECT_EQ(outcome.status, program.fatal_status) << trial;
+      ASSERT_TRUE(outcome.errors.ends_with("\n")) << trial << ": " << outcome.errors;
+      EXPECT_EQ(testing::ReportMessage(outcome.errors.substr(0, outcome.errors.size() - 1),
+                                       program.module),
+                "Disk full")
+          << trial << ": " << outcome.errors;
       const auto file = drive.Read("pi.txt");
-      ASSERT_TRUE(file.has_value()) << trial;
-      EXPECT_TRUE(IsWholeResultFile(*file, complete)) << trial;
+      if (reply == "52") {
+        ASSERT_TRUE(file.has_value()) << trial;
+        EXPECT_TRUE(IsWholeResultFile(*file, complete)) << trial;
+      } else if (file) {
+        EXPECT_TRUE(IsResultFilePrefix(*file, complete)) << trial;
+      }
     }
   }
 }
@@ -169,7 +182,9 @@ TEST(Streams, DumbTerminalGetsNoEscapeByte) {
         run.Type("x");
       }
       file.Release();
-      EXPECT_EQ(run.Finish(), 0) << trial << "\n" << run.output();
+      const bool fatal = std::string(c.name) == "a fatal error";
+      EXPECT_EQ(run.Finish(), fatal ? testing::kZelmarB.fatal_status : 0) << trial << "\n"
+                                                                           << run.output();
       EXPECT_EQ(run.output().find('\x1b'), std::string::npos) << trial << "\n" << run.output();
     }
   }

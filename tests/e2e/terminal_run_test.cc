@@ -289,7 +289,7 @@ TEST_F(TerminalRunTest, CrashGivesTheTerminalBack) {
 TEST_F(TerminalRunTest, EndOfInputAtThePromptDoesNotWaitForAKey) {
   tmux.Run(Program() + " < /dev/null");
   PaneScreen s;
-  EXPECT_EQ(tmux.WaitForExit(&s), 0) << s.Dump();
+  EXPECT_EQ(tmux.WaitForExit(&s), 1) << s.Dump();
   EXPECT_EQ(s.Row(1), "How many digits?") << s.Dump();
   EXPECT_EQ(s.Row(2).rfind("Input past end of file in module ZELMAR_B at address ", 0), 0u)
       << s.Dump();
@@ -326,7 +326,7 @@ TEST_F(TerminalRunTest, NoFreeFileHandleIsTooManyFiles) {
   PaneScreen s;
   ASSERT_TRUE(tmux.WaitForText("Hit any key to return to system", &s)) << s.Dump();
   EXPECT_NE(s.FindRow("Too many files in module ZELMAR_B at address "), 0) << s.Dump();
-  EXPECT_EQ(PressKeyUntilExit(&s), 0) << s.Dump();
+  EXPECT_EQ(PressKeyUntilExit(&s), 1) << s.Dump();
   EXPECT_FALSE(std::filesystem::exists(dir / "pi.txt"));
   ExpectTerminalGivenBack();
 }

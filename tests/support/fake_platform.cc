@@ -60,6 +60,7 @@ KeyRequests FakeKeyboard::TakeRequests() {
     r.pause |= it->second.pause;
     r.echo_toggles += it->second.echo_toggles;
     if (it->second.terminate_status != 0) r.terminate_status = it->second.terminate_status;
+    if (it->second.output_error != 0) r.output_error = it->second.output_error;
     scheduled_.erase(it);
   }
   return r;

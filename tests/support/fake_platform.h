@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/cell_grid.h"
@@ -71,7 +72,10 @@ class FakeKeyboard final : public Keyboard {
   Key ReadKey() override;
   bool IsInteractive() const override { return interactive_; }
   void Discard() override;
+  int TakeOutputError() override { return std::exchange(output_error_at_end, 0); }
 
+  /// A failed write of the screen that the end of the run finds.
+  int output_error_at_end = 0;
   long checks = 0;      ///< break checks made so far
   int pause_waits = 0;  ///< WaitForPauseEnd calls
   int discards = 0;     ///< Discard calls
@@ -147,6 +151,16 @@ class FakePrinter final : public Printer {
   int fail_error_ = 0;
 };
 
+/// Standard error's copy of the report lines.
+class FakeReportCopy final : public ReportCopy {
+ public:
+  void WriteLine(std::string_view line) override {
+    lines.append(line);
+    lines.push_back('\n');
+  }
+  std::string lines;
+};
+
 /// All fakes together, and the Platform over them.
 struct FakePlatform {
   explicit FakePlatform(bool interactive = true, bool console = true)
@@ -157,13 +171,15 @@ struct FakePlatform {
                  files,
                  printer,
                  /*input_is_console=*/console,
-                 /*output_is_console=*/console} {}
+                 /*output_is_console=*/console,
+                 &report_copy} {}
 
   FakeDisplay display;
   FakeKeyboard keyboard;
   FakeClock clock;
   FakeFileSystem files;
   FakePrinter printer;
+  FakeReportCopy report_copy;
   Platform platform;
 };
 

@@ -14,8 +14,8 @@ struct ProgramUnderTest {
   int fatal_status;    ///< the exit status after a fatal-error report
 };
 
-inline constexpr ProgramUnderTest kZelmarB{"zelmar_b", ZELMAR_B_PATH, "ZELMAR_B", 0};
-inline constexpr ProgramUnderTest kZelmar48{"zelmar48", ZELMAR48_PATH, "ZELMAR48", 0};
+inline constexpr ProgramUnderTest kZelmarB{"zelmar_b", ZELMAR_B_PATH, "ZELMAR_B", 1};
+inline constexpr ProgramUnderTest kZelmar48{"zelmar48", ZELMAR48_PATH, "ZELMAR48", 1};
 inline constexpr ProgramUnderTest kZelmar48For186{"zelmar48_186", ZELMAR48_186_PATH, "ZELMAR48",
                                                   255};
 inline void PrintTo(const ProgramUnderTest& program, std::ostream* out) { *out << program.name; }
