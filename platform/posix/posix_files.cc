@@ -1,6 +1,8 @@
 #include "platform/posix/posix_files.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -53,6 +55,29 @@ class PosixOutputFile final : public OutputFile {
   bool failed_ = false;
 };
 
+// Takes the opened result file for this run alone, and only then empties it: a second run that
+// finds it in use changes nothing of it. A FIFO or a device is neither locked nor emptied.
+// 0 or the error number; EBUSY when another process holds the file.
+int TakeExclusively(int fd) {
+  struct stat status {};
+  if (fstat(fd, &status) != 0) return errno;
+  if (!S_ISREG(status.st_mode)) return 0;
+  int locked = -1;
+  do {
+    locked = flock(fd, LOCK_EX | LOCK_NB);
+  } while (locked != 0 && errno == EINTR);
+  if (locked != 0) {
+    if (errno == EWOULDBLOCK) return EBUSY;
+    // ENOLCK and the like: a file system that keeps no locks still takes the file.
+    if (errno != ENOLCK && errno != EINVAL && errno != EOPNOTSUPP) return errno;
+  }
+  int truncated = -1;
+  do {
+    truncated = ftruncate(fd, 0);
+  } while (truncated != 0 && errno == EINTR);
+  return truncated == 0 ? 0 : errno;
+}
+
 }  // namespace
 
 std::optional<std::string> UnixPathFor(std::string_view dos_path) {
@@ -78,9 +103,13 @@ int PosixFileSystem::Create(std::string_view dos_path, std::unique_ptr<OutputFil
   if (!path) return ENOENT;
   int fd = -1;
   do {
-    fd = open(path->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    fd = open(path->c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return errno;
+  if (const int error = TakeExclusively(fd); error != 0) {
+    close(fd);
+    return error;
+  }
   file = std::make_unique<PosixOutputFile>(fd);
   return 0;
 }

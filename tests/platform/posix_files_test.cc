@@ -99,6 +99,26 @@ TEST_F(WorkingDirectoryTest, AFileLeftOpenKeepsWhatWasWritten) {
   EXPECT_EQ(Contents("pi.txt"), "written before the break");
 }
 
+TEST_F(WorkingDirectoryTest, AFileInUseIsBusyAndKeepsItsBytesUntilItsHolderCloses) {
+  PosixFileSystem files;
+  std::unique_ptr<OutputFile> first;
+  std::ofstream("pi.txt") << "an earlier result\r\n";
+  ASSERT_EQ(files.Create("c:\\pi.txt", first), 0);
+  EXPECT_EQ(Contents("pi.txt"), "") << "emptied once it is this run's alone";
+  ASSERT_EQ(first->Write("the first run's bytes"), 0);
+  ASSERT_EQ(first->Close(), 0);
+  ASSERT_EQ(files.Create("c:\\pi.txt", first), 0);
+  ASSERT_EQ(first->Write("held"), 0);
+
+  std::unique_ptr<OutputFile> second;
+  EXPECT_EQ(files.Create("c:\\pi.txt", second), EBUSY);
+  EXPECT_EQ(second, nullptr);
+  first.reset();
+  EXPECT_EQ(Contents("pi.txt"), "held") << "the second open changed nothing";
+  EXPECT_EQ(WriteResultFile("the second run's bytes"), 0) << "free again once closed";
+  EXPECT_EQ(Contents("pi.txt"), "the second run's bytes");
+}
+
 TEST_F(WorkingDirectoryTest, FailuresComeBackAsTheirErrorNumbers) {
   struct Case {
     const char* name;
