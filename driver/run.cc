@@ -1,5 +1,6 @@
 #include "driver/run.h"
 
+#include <memory>
 #include <new>
 
 #include "console/checked.h"
@@ -14,6 +15,20 @@
 namespace zelmar {
 
 namespace {
+
+/// Memory held back for the whole run and given back as the run unwinds, before any report is
+/// made: a run that found no memory left still has what its report and the last of the screen
+/// need.
+class MemoryReserve {
+ public:
+  MemoryReserve() : block_(new char[kBytes]) { kept_ = block_.get(); }
+
+ private:
+  static constexpr std::size_t kBytes = 64 * 1024;
+  std::unique_ptr<char[]> block_;
+  /// Seen from outside, so that the allocation is really made.
+  static inline char* volatile kept_ = nullptr;
+};
 
 /// Sizes, creates and seeds the arrays; takes the start time in between.
 void PrepareArrays(const ProgramConfig& config, RunState& run, Console& console) {
@@ -104,6 +119,7 @@ int RunProgram(const ProgramConfig& config, Platform& platform,
   Console console(platform, ConsoleOptions{config.module_name, config.closing_key_discards});
   int status = 0;
   try {
+    const MemoryReserve reserve;
     Run(config, console, reply);
     console.FinishScreen();
   } catch (const FatalError& error) {

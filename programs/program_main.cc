@@ -1,11 +1,14 @@
 #include "programs/program_main.h"
 
 #include <cstdio>
+#include <new>
 #include <span>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
+#include "console/fatal_report.h"
 #include "driver/command_line.h"
 #include "driver/run.h"
 #include "platform/posix/posix_platform.h"
@@ -19,9 +22,7 @@ bool WriteAll(std::FILE* stream, const std::string& text) {
   return std::fputs(text.c_str(), stream) >= 0 && std::fflush(stream) == 0;
 }
 
-}  // namespace
-
-int ProgramMain(const ProgramConfig& config, int argc, char** argv) {
+int Main(const ProgramConfig& config, int argc, char** argv) {
   std::vector<std::string_view> arguments;
   for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
   const CommandLine command_line = ReadCommandLine(config.program_name, ZELMAR_VERSION, arguments);
@@ -41,6 +42,22 @@ int ProgramMain(const ProgramConfig& config, int argc, char** argv) {
   }
   PosixPlatform posix;
   return posix.Finish(RunProgram(config, posix.platform(), command_line.reply));
+}
+
+}  // namespace
+
+int ProgramMain(const ProgramConfig& config, int argc, char** argv) {
+  try {
+    return Main(config, argc, argv);
+  } catch (const std::bad_alloc&) {
+  } catch (const std::system_error&) {
+    // The standard library's way of saying that no thread could be made.
+  }
+  // No memory even for setting the run up, or for giving the screen back: the report line alone,
+  // built in place, with the terminal already given back by the platform's destructor.
+  const FatalReportLine line(message::kOutOfMemory, config.module_name, CodeLocation::Here());
+  ReportStartFailure(line.view());
+  return config.fatal_exit_status;
 }
 
 }  // namespace zelmar

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <new>
 
 #include "platform/posix/fd_sink.h"
 #include "platform/posix/locale_codeset.h"
@@ -123,20 +124,39 @@ void PosixPlatform::Parts::TakeBackTerminal() {
 
 PosixPlatform::PosixPlatform() : parts_(std::make_unique<Parts>()) {}
 
-PosixPlatform::~PosixPlatform() { Finish(0); }
+PosixPlatform::~PosixPlatform() {
+  try {
+    Finish(0);
+  } catch (const std::bad_alloc&) {
+    // Unwinding already: the terminal has been given back, which is what matters now.
+  }
+}
 
 Platform& PosixPlatform::platform() { return *parts_->platform; }
 
 int PosixPlatform::Finish(int status) {
   Parts& parts = *parts_;
   if (parts.finished) return status;
-  parts.display->Finish();
+  bool out_of_memory = false;
+  try {
+    parts.display->Finish();
+  } catch (const std::bad_alloc&) {
+    out_of_memory = true;
+  }
   parts.guard.ForgetScreen();
   // The reader stops before the modes go back, so that it takes none of the shell's input.
   parts.keyboard->Stop();
   parts.guard.RestoreModes();
   parts.finished = true;
+  if (out_of_memory) throw std::bad_alloc();
   return status;
+}
+
+void ReportStartFailure(std::string_view line) {
+  if (WriteAll(STDOUT_FILENO, line) == 0) WriteAll(STDOUT_FILENO, "\n");
+  if (isatty(STDOUT_FILENO) != 1 && WriteAll(STDERR_FILENO, line) == 0) {
+    WriteAll(STDERR_FILENO, "\n");
+  }
 }
 
 }  // namespace zelmar

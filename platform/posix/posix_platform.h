@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string_view>
 
 #include "platform/platform.h"
 
@@ -21,11 +22,18 @@ class PosixPlatform {
 
   Platform& platform();
   /// Ends the run: shows what is still to show and gives the terminal back. Returns `status`.
+  /// Throws std::bad_alloc, with the terminal given back, when no memory was left to show the
+  /// rest of the screen.
   int Finish(int status);
 
  private:
   struct Parts;
   std::unique_ptr<Parts> parts_;
 };
+
+/// The fatal-error report line of a run that could not be set up, or whose platform failed on
+/// the way out, with no screen to show it on: on standard output, and on standard error as well
+/// when standard output is not a terminal. Allocates nothing.
+void ReportStartFailure(std::string_view line);
 
 }  // namespace zelmar

@@ -8,7 +8,9 @@
 
 #include <cerrno>
 #include <initializer_list>
+#include <new>
 #include <string_view>
+#include <system_error>
 
 #include "platform/terminal/key_router.h"
 
@@ -36,7 +38,13 @@ void TerminalKeyboard::Start() {
   sigfillset(&blocked);
   for (const int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) sigdelset(&blocked, fault);
   pthread_sigmask(SIG_BLOCK, &blocked, &previous);
-  reader_ = std::thread([this] { ReaderLoop(); });
+  try {
+    reader_ = std::thread([this] { ReaderLoop(); });
+  } catch (const std::system_error&) {
+    // No thread to be had (a thread or address-space limit): the waits below read the keys
+    // themselves, and Ctrl+C still breaks through its signal.
+  } catch (const std::bad_alloc&) {
+  }
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
@@ -47,24 +55,38 @@ void TerminalKeyboard::Stop() {
 }
 
 void TerminalKeyboard::ReaderLoop() {
-  while (!stopping_.load()) {
-    pollfd fds[2] = {{fd_, POLLIN, 0}, {wake_.read_fd(), POLLIN, 0}};
-    const bool have_wake = fds[1].fd >= 0;
-    const int ready = poll(fds, have_wake ? 2 : 1, have_wake ? -1 : kPollWithoutWakeMilliseconds);
-    if (ready < 0 && errno != EINTR) break;
-    if (ready <= 0) continue;
-    if (have_wake && fds[1].revents != 0) {
-      wake_.Drain();
-      // A signal recorded something: let a waiting ReadKey or WaitForPauseEnd look.
-      const std::lock_guard lock(mutex_);
-      changed_.notify_all();
-    }
-    if (stopping_.load()) break;
-    if (fds[0].revents != 0 && !ReadAvailable(fds[0].revents)) break;
+  while (!stopping_.load() && ReadOnce()) {
   }
   const std::lock_guard lock(mutex_);
   end_of_input_ = true;
   changed_.notify_all();
+}
+
+bool TerminalKeyboard::ReadOnce() {
+  pollfd fds[2] = {{fd_, POLLIN, 0}, {wake_.read_fd(), POLLIN, 0}};
+  const bool have_wake = fds[1].fd >= 0;
+  const int ready = poll(fds, have_wake ? 2 : 1, have_wake ? -1 : kPollWithoutWakeMilliseconds);
+  if (ready < 0 && errno != EINTR) return false;
+  if (ready <= 0) return true;
+  if (have_wake && fds[1].revents != 0) {
+    wake_.Drain();
+    // A signal recorded something: let a waiting ReadKey or WaitForPauseEnd look.
+    const std::lock_guard lock(mutex_);
+    changed_.notify_all();
+  }
+  if (stopping_.load()) return false;
+  return fds[0].revents == 0 || ReadAvailable(fds[0].revents);
+}
+
+void TerminalKeyboard::WaitForChange(std::unique_lock<std::mutex>& lock) {
+  if (reader_.joinable()) {
+    changed_.wait(lock);
+    return;
+  }
+  lock.unlock();
+  const bool more = ReadOnce();
+  lock.lock();
+  if (!more) end_of_input_ = true;
 }
 
 bool TerminalKeyboard::ReadAvailable(short events) {
@@ -100,7 +122,7 @@ void TerminalKeyboard::WaitForPauseEnd() {
       flags_.EndPause();
       return;
     }
-    changed_.wait(lock);
+    WaitForChange(lock);
   }
 }
 
@@ -115,7 +137,7 @@ Key TerminalKeyboard::ReadKey() {
       return Key{Key::Kind::kByte, byte};
     }
     if (end_of_input_) return Key{Key::Kind::kEndOfInput, 0};
-    changed_.wait(lock);
+    WaitForChange(lock);
   }
 }
 

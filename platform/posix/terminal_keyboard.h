@@ -12,14 +12,16 @@ namespace zelmar {
 
 /// The keyboard of a terminal in key-reading mode. A reader thread takes the keys as they are
 /// pressed, while the program computes: the request keys into the flags, the others into the
-/// type-ahead buffer (see RouteKeys). It also wakes the waits below when a signal arrives.
+/// type-ahead buffer (see RouteKeys). It also wakes the waits below when a signal arrives. When no
+/// thread can be made, the waits read the keys themselves (the keys pressed while the program
+/// computes are then seen at its next wait, but for Ctrl+C, whose signal still breaks).
 class TerminalKeyboard final : public PosixKeyboard {
  public:
   TerminalKeyboard(int fd, RequestFlags& flags, const WakePipe& wake,
                    std::function<void()> on_resume);
   ~TerminalKeyboard() override;
 
-  /// Starts the reader thread.
+  /// Starts the reader thread, if one can be made.
   void Start();
   void Stop() override;
 
@@ -31,6 +33,11 @@ class TerminalKeyboard final : public PosixKeyboard {
 
  private:
   void ReaderLoop();
+  /// Waits for keys or a wake-up and reads what came; false once the input has ended or the
+  /// reading is to stop.
+  bool ReadOnce();
+  /// Waits until the reader has changed something, or, without a reader, reads once itself.
+  void WaitForChange(std::unique_lock<std::mutex>& lock);
   /// Reads what the terminal has; false once the input has ended.
   bool ReadAvailable(short events);
 

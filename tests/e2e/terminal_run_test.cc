@@ -2,6 +2,7 @@
 // program's command is typed, so the terminal's modes after the run show as well.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -329,6 +330,57 @@ TEST_F(TerminalRunTest, NoFreeFileHandleIsTooManyFiles) {
   EXPECT_EQ(PressKeyUntilExit(&s), 1) << s.Dump();
   EXPECT_FALSE(std::filesystem::exists(dir / "pi.txt"));
   ExpectTerminalGivenBack();
+}
+
+TEST_F(TerminalRunTest, WithoutAThreadForTheKeyboardTheReplyIsStillTypedAndEdited) {
+  struct Case {
+    const char* name;
+    std::string command;
+    bool as_nobody;
+  };
+  const std::string program = Program();
+  // glibc gives a new thread a stack as large as the stack limit: 4 GB do not fit in 1 GB.
+  const Case cases[] = {
+      {"an address space too small for the thread's stack",
+       "sh -c " + ShellQuote("ulimit -s 4000000 && ulimit -v 1000000 && exec " + program), false},
+      {"one process for the user", "setpriv --reuid=65534 --regid=65534 --clear-groups "
+                                   "prlimit --nproc=1 " + program, true},
+  };
+  for (const Case& c : cases) {
+#ifdef ZELMAR_SANITIZED_PROGRAMS
+    if (!c.as_nobody) continue;  // the sanitizers reserve more address space than that
+#endif
+    if (c.as_nobody && (geteuid() != 0 || RunShell("setpriv --reuid=65534 --regid=65534 "
+                                                   "--clear-groups test -x " +
+                                                   program)
+                                                  .status != 0)) {
+      continue;  // only root can become the user that owns no process; it must reach the program
+    }
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
+    std::filesystem::remove(dir / "pi.txt");
+    StartAtPrompt(c.command);
+    const int program_pid = tmux.ProgramPid();
+    ASSERT_GT(program_pid, 0) << c.name;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator("/proc/" +
+                                                                std::to_string(program_pid) +
+                                                                "/task"),
+                            std::filesystem::directory_iterator()),
+              1)
+        << c.name << ": no keyboard thread";
+    tmux.Type("5");
+    tmux.Keys({"BSpace"});
+    tmux.Type("52");
+    tmux.Keys({"Enter"});
+    PaneScreen s;
+    ASSERT_EQ(tmux.WaitForExit(&s), 0) << c.name << "\n" << s.Dump();
+    EXPECT_EQ(s.Row(1), "How many digits? 52") << c.name << "\n" << s.Dump();
+    EXPECT_NE(s.FindRow("(Look in C:\\PI.TXT for full readout.)"), 0) << c.name << "\n"
+                                                                       << s.Dump();
+    EXPECT_EQ(testing::ReadFile(dir / "pi.txt").rfind("pi = 3+.\r\n", 0), 0u) << c.name;
+    ExpectTerminalGivenBack();
+    tmux.Run("clear");
+    tmux.WaitForExit();
+  }
 }
 
 TEST_F(TerminalRunTest, DumbTerminalGetsThePlainTranscript) {
