@@ -12,7 +12,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "platform/terminal/key_router.h"
+#include "platform/posix/posix_clock.h"
 
 namespace zelmar {
 
@@ -106,7 +106,8 @@ bool TerminalKeyboard::ReadAvailable(short events) {
   empty_reads_ = 0;
   const std::lock_guard lock(mutex_);
   if (discards_ == discards_before) {
-    RouteKeys(std::string_view(bytes, static_cast<std::size_t>(n)), flags_, type_ahead_);
+    router_.Route(std::string_view(bytes, static_cast<std::size_t>(n)), MonotonicMilliseconds(),
+                  flags_, type_ahead_);
   }
   changed_.notify_all();
   return true;
@@ -144,6 +145,7 @@ Key TerminalKeyboard::ReadKey() {
 void TerminalKeyboard::Discard() {
   const std::lock_guard lock(mutex_);
   type_ahead_.clear();
+  router_ = KeyRouter();
   ++discards_;
   tcflush(fd_, TCIFLUSH);
   flags_.DiscardKeyRequests();

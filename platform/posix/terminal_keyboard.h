@@ -7,12 +7,13 @@
 #include <thread>
 
 #include "platform/posix/posix_keyboard.h"
+#include "platform/terminal/key_router.h"
 
 namespace zelmar {
 
 /// The keyboard of a terminal in key-reading mode. A reader thread takes the keys as they are
 /// pressed, while the program computes: the request keys into the flags, the others into the
-/// type-ahead buffer (see RouteKeys). It also wakes the waits below when a signal arrives. When no
+/// type-ahead buffer (see KeyRouter). It also wakes the waits below when a signal arrives. When no
 /// thread can be made, the waits read the keys themselves (the keys pressed while the program
 /// computes are then seen at its next wait, but for Ctrl+C, whose signal still breaks).
 class TerminalKeyboard final : public PosixKeyboard {
@@ -45,6 +46,7 @@ class TerminalKeyboard final : public PosixKeyboard {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<unsigned char> type_ahead_;
+  KeyRouter router_;
   bool end_of_input_ = false;
   /// Counts the Discard calls; keys of a read that a Discard overtook are dropped.
   unsigned discards_ = 0;

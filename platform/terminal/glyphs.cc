@@ -13,7 +13,7 @@ constexpr std::string_view kPrintable =
 std::string_view GlyphFor(unsigned char ch, bool utf8) {
   if (ch == 2) return utf8 ? "\xE2\x98\xBB" : "*";
   if (ch >= 0x20 && ch <= 0x7E) return kPrintable.substr(ch - 0x20, 1);
-  return "?";
+  return utf8 ? "\xEF\xBF\xBD" : "?";  // U+FFFD, the replacement character
 }
 
 bool CodesetIsUtf8(std::string_view codeset) {

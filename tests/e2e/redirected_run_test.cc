@@ -47,6 +47,35 @@ TEST_F(RedirectedRunTest, PipedRepliesGiveATranscriptWithoutControlSequences) {
   EXPECT_EQ(testing::ReadFile(dir / "pi.txt").rfind("pi = 3+.\r\n", 0), 0u);
 }
 
+TEST_F(RedirectedRunTest, AStrayCharacterInAPipedReplyGivesRedoFromStart) {
+  // printf formats: octal escapes carry the bytes, NUL included. Each stray reply is one cell
+  // (the replacement character, or "?" without UTF-8) in the transcript.
+  struct Case {
+    const char* format;
+    const char* shown;
+  } cases[] = {
+      {"5\\303\\2512", "5\uFFFD2"},
+      {"\\342\\230\\27352", "\uFFFD52"},
+      {"5\\000 2", "5\uFFFD 2"},
+      {"5\\001 2", "5\uFFFD 2"},
+      {"\\357\\274\\225\\357\\274\\222", "\uFFFD\uFFFD"},
+      {"\\303\\251", "\uFFFD"},
+  };
+  for (const Case& c : cases) {
+    const CommandResult result =
+        RunShell("cd " + ShellQuote(dir.path()) + " && printf '" + c.format +
+                 "\\n52\\n' | LC_ALL=C.UTF-8 " + ShellQuote(ZELMAR_B_PATH) + " > out.txt");
+    EXPECT_EQ(result.status, 0) << c.shown;
+    const std::string transcript = testing::ReadFile(dir / "out.txt");
+    EXPECT_EQ(transcript.rfind(std::string("How many digits? ") + c.shown +
+                                   "\n\nRedo from start\nHow many digits? 52\n",
+                               0),
+              0u)
+        << transcript;
+    EXPECT_NE(transcript.find("\nPi to  52  digits...\n"), std::string::npos) << transcript;
+  }
+}
+
 TEST_F(RedirectedRunTest, EndOfInputEndsTheRunWithoutWaitingForAKey) {
   const CommandResult result = RunShell("cd " + ShellQuote(dir.path()) + " && " +
                                         ShellQuote(ZELMAR_B_PATH) + " < /dev/null > out.txt");

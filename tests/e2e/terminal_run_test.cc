@@ -383,6 +383,69 @@ TEST_F(TerminalRunTest, WithoutAThreadForTheKeyboardTheReplyIsStillTypedAndEdite
   }
 }
 
+/// How many read calls the process has made so far.
+long ReadCalls(int pid) {
+  std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+  for (std::string name; io >> name;) {
+    long value = 0;
+    io >> value;
+    if (name == "syscr:") return value;
+  }
+  return -1;
+}
+
+TEST_F(TerminalRunTest, ALoneEscIsIgnoredAndMouseReportsAndStringsAreSwallowedWhole) {
+  StartAtPrompt(Program());
+  const int program_pid = tmux.ProgramPid();
+  ASSERT_GT(program_pid, 0);
+  // The Esc alone: once the program has read it, the next key comes far later than any byte of
+  // a sequence would.
+  const long reads_before = ReadCalls(program_pid);
+  ASSERT_GE(reads_before, 0) << "no read count in /proc";
+  tmux.Keys({"Escape"});
+  PaneScreen s;
+  ASSERT_TRUE(tmux.WaitFor([&](const PaneScreen&) { return ReadCalls(program_pid) > reads_before; }))
+      << "the Esc was never read";
+  ASSERT_TRUE(tmux.WaitForInputRead());
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  tmux.Type("52");
+  ASSERT_TRUE(tmux.WaitFor([](const PaneScreen& p) { return p.Row(1) == "How many digits? 52"; },
+                           &s))
+      << "the key after a lone Esc was eaten\n"
+      << s.Dump();
+  // A mouse report (ESC [ M and three bytes), a colour report (an OSC string ended by BEL) and
+  // a DCS string, as a terminal sends them: none of their bytes reaches the reply.
+  tmux.Keys({"-H", "1b", "5b", "4d", "20", "21", "21"});
+  tmux.Type("\x1b]11;rgb:ffff/ffff/ffff\x07");
+  tmux.Type("\x1bP1$r0m\x1b\\");
+  tmux.Type("0");
+  ASSERT_TRUE(tmux.WaitFor([](const PaneScreen& p) { return p.Row(1) == "How many digits? 520"; },
+                           &s))
+      << s.Dump();
+  tmux.Keys({"Enter"});
+  ASSERT_EQ(tmux.WaitForExit(&s), 0) << s.Dump();
+  EXPECT_NE(s.FindRow("Pi to  520  digits..."), 0) << s.Dump();
+  ExpectTerminalGivenBack();
+}
+
+TEST_F(TerminalRunTest, AStrayCharacterTypedGivesRedoFromStart) {
+  StartAtPrompt(Program());
+  tmux.Type("5\u00e92");
+  tmux.Keys({"Enter"});
+  PaneScreen s;
+  ASSERT_TRUE(tmux.WaitFor(
+      [](const PaneScreen& p) {
+        return p.Row(1) == "How many digits? 5\uFFFD2" && p.Row(3) == "Redo from start" &&
+               p.Row(4) == "How many digits?";
+      },
+      &s))
+      << s.Dump();
+  tmux.Type("52");
+  tmux.Keys({"Enter"});
+  ASSERT_EQ(tmux.WaitForExit(&s), 0) << s.Dump();
+  ExpectTerminalGivenBack();
+}
+
 TEST_F(TerminalRunTest, DumbTerminalGetsThePlainTranscript) {
   tmux.Run("TERM=dumb " + Program());
   PaneScreen s;

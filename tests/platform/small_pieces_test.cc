@@ -37,6 +37,10 @@ TEST(GlyphsTest, CodeTwoDependsOnTheCharacterSet) {
   EXPECT_EQ(GlyphFor(2, true), "\u263B");
   EXPECT_EQ(GlyphFor(2, false), "*");
   EXPECT_EQ(GlyphFor('7', false), "7");
+  // A character the console has no glyph for: visible, and never taken for a printable one.
+  EXPECT_EQ(GlyphFor(0x7F, true), "\uFFFD");
+  EXPECT_EQ(GlyphFor(0x7F, false), "?");
+  EXPECT_EQ(GlyphFor(0x00, true), "\uFFFD");
 }
 
 TEST(PosixClockTest, HundredthsAreTruncatedNanoseconds) {

@@ -83,6 +83,9 @@ class TmuxSession {
   bool ModesAsBefore();
   /// Types a line into the shell and checks that it is echoed as typed and its output follows.
   bool ShellEchoesNormally(PaneScreen* last = nullptr);
+  /// Waits until the program in the pane has read every byte typed so far (the input queue of
+  /// the pane's terminal is empty); false after the timeout.
+  bool WaitForInputRead(std::chrono::milliseconds timeout = kTimeout);
 
  private:
   std::vector<std::string> Tmux(std::vector<std::string> arguments);
