@@ -84,9 +84,9 @@ PosixPlatform::Parts::Parts() {
   screen_is_terminal = output_is_terminal;
   keyboard = MakeKeyboard(input_is_terminal);
   display = MakeRenderer(ChooseOutputMode(output_is_terminal, std::getenv("TERM")), utf8);
-  platform = std::make_unique<Platform>(
-      Platform{*display, *keyboard, clock, files, printer, input_is_terminal, output_is_terminal,
-               &report_copy});
+  platform =
+      std::make_unique<Platform>(Platform{*display, *keyboard, clock, files, printer,
+                                          input_is_terminal, output_is_terminal, &report_copy});
 }
 
 std::unique_ptr<ScreenRenderer> PosixPlatform::Parts::MakeRenderer(OutputMode mode, bool utf8) {

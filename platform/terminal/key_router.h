@@ -21,9 +21,9 @@ inline constexpr unsigned char kPrintEchoKey = 0x10;  // Ctrl+P
 /// mouse reports (ESC [ M and three bytes), OSC, DCS, SOS, PM and APC strings (up to BEL or
 /// ESC \), and Alt combinations (ESC x). An Esc that no byte of a sequence follows within
 /// kSequenceGapMilliseconds is a key of its own and is ignored; a sequence that stops for as long
-/// ends there, and what comes later counts as keys again. A control byte cannot belong to a sequence: it ends one and counts as
-/// itself, so that Enter and Ctrl+C always work. Every other byte goes into the type-ahead
-/// buffer.
+/// ends there, and what comes later counts as keys again. A control byte cannot belong to a
+/// sequence: it ends one and counts as itself, so that Enter and Ctrl+C always work. Every other
+/// byte goes into the type-ahead buffer.
 class KeyRouter {
  public:
   /// The longest pause between the bytes of one escape sequence; a terminal sends a sequence in

@@ -91,21 +91,47 @@ TEST_F(LineEditorTest, EditingKeys) {
 TEST_F(LineEditorTest, EveryOtherCharacterStaysInTheReplyAsOneCell) {
   // Typed or piped alike: nothing is dropped, so the parser meets what came.
   const std::vector<Case> cases = {
-      {"a multibyte character", "5\xc3\xa9" "2\r", "5\xc3\xa9" "2", "5" + kStray + "2"},
-      {"a smiling face first", "\xe2\x98\xbb" "52\r", "\xe2\x98\xbb" "52", kStray + "52"},
+      {"a multibyte character",
+       "5\xc3\xa9"
+       "2\r",
+       "5\xc3\xa9"
+       "2",
+       "5" + kStray + "2"},
+      {"a smiling face first",
+       "\xe2\x98\xbb"
+       "52\r",
+       "\xe2\x98\xbb"
+       "52",
+       kStray + "52"},
       {"full-width digits", "\xef\xbc\x95\xef\xbc\x92\r", "\xef\xbc\x95\xef\xbc\x92",
        kStray + kStray},
       {"a lone multibyte character", "\xc3\xa9\r", "\xc3\xa9", kStray},
       {"a four-byte character", "\xf0\x9f\x98\x80\r", "\xf0\x9f\x98\x80", kStray},
       {"NUL", std::string("5\0 2\r", 5), std::string("5\0 2", 4), "5" + kStray + " 2"},
-      {"a control character that is no editing key", "5\x01 2\r", "5\x01 2",
-       "5" + kStray + " 2"},
-      {"Escape, which a terminal's reader swallows before", "5\x1b" "2\r", "5\x1b" "2",
+      {"a control character that is no editing key", "5\x01 2\r", "5\x01 2", "5" + kStray + " 2"},
+      {"Escape, which a terminal's reader swallows before",
+       "5\x1b"
+       "2\r",
+       "5\x1b"
+       "2",
        "5" + kStray + "2"},
-      {"a byte that begins no character", "5\xff" "2\r", "5\xff" "2", "5" + kStray + "2"},
-      {"lone continuation bytes, one cell each", "5\x80\xbf" "2\r", "5\x80\xbf" "2",
+      {"a byte that begins no character",
+       "5\xff"
+       "2\r",
+       "5\xff"
+       "2",
+       "5" + kStray + "2"},
+      {"lone continuation bytes, one cell each",
+       "5\x80\xbf"
+       "2\r",
+       "5\x80\xbf"
+       "2",
        "5" + kStray + kStray + "2"},
-      {"a character cut short, then a digit", "5\xe2\x98" "2\r", "5\xe2\x98" "2",
+      {"a character cut short, then a digit",
+       "5\xe2\x98"
+       "2\r",
+       "5\xe2\x98"
+       "2",
        "5" + kStray + "2"},
   };
   for (const bool interactive : {true, false}) {
@@ -127,7 +153,8 @@ TEST_F(LineEditorTest, AtMost255CharactersAndFurtherKeysIgnored) {
   EXPECT_EQ(replies[0], std::string(254, '7') + "8");
   // Characters are counted, not bytes; one that does not fit is ignored with all its bytes.
   screen_.Clear();
-  EXPECT_EQ(Feed(std::string(254, '7') + "\xc3\xa9\xe2\x98\xbb" "9\r"),
+  EXPECT_EQ(Feed(std::string(254, '7') + "\xc3\xa9\xe2\x98\xbb"
+                                         "9\r"),
             std::vector<std::string>{std::string(254, '7') + "\xc3\xa9"});
   screen_.Clear();
   EXPECT_EQ(Feed(keys), replies);

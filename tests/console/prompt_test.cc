@@ -154,8 +154,12 @@ TEST_F(PromptTest, AStrayCharacterInTheReplyGivesRedoFromStart) {
     std::string shown;
   };
   const Case cases[] = {
-      {"5\xc3\xa9" "2", "5" + stray + "2"},
-      {"\xe2\x98\xbb" "52", stray + "52"},
+      {"5\xc3\xa9"
+       "2",
+       "5" + stray + "2"},
+      {"\xe2\x98\xbb"
+       "52",
+       stray + "52"},
       {std::string("5\0 2", 4), "5" + stray + " 2"},
       {"5\x01 2", "5" + stray + " 2"},
       {"\xef\xbc\x95\xef\xbc\x92", stray + stray},

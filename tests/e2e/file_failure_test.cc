@@ -139,9 +139,8 @@ class SmallFileSystemTest : public FileFailureTest {
     const std::string transcript = transcript_there ? disk + "/run.txt" : std::string();
     const std::string inside = "mount -t tmpfs -o size=4k tmpfs " + ShellQuote(disk) + remount +
                                " && " + RunCommandIn(disk, digits, "", transcript) +
-                               "; status=$?; cp " +
-                               ShellQuote(disk) + "/pi.txt " + ShellQuote(dir / "copy.txt") +
-                               " 2>/dev/null; exit $status";
+                               "; status=$?; cp " + ShellQuote(disk) + "/pi.txt " +
+                               ShellQuote(dir / "copy.txt") + " 2>/dev/null; exit $status";
     return RunShell("unshare -rm sh -c " + ShellQuote(inside));
   }
 };
@@ -158,9 +157,14 @@ TEST_F(SmallFileSystemTest, FillingTheDiskIsDiskFullAndKeepsWhatFitted) {
 
 TEST_F(SmallFileSystemTest, FillingTheDiskUnderTheTranscriptTooIsAFailureOnStandardError) {
   // The transcript shares the full disk, so its copy of the report is lost; standard error and
-  // the exit status still tell.
+  // the exit status still tell. Which of the two fills the disk first depends on the build's
+  // speed (the transcript is written as its rows scroll out): the result file holds a prefix of
+  // the complete one, or nothing.
+  const std::string good = GoodResultFile(kManyDigits);
   ExpectFailure(RunOnSmallFileSystem(kManyDigits, false, true), "Disk full");
-  EXPECT_FALSE(testing::ReadFile(dir / "copy.txt").empty());
+  const std::string kept = testing::ReadFile(dir / "copy.txt");
+  EXPECT_LT(kept.size(), good.size());
+  EXPECT_EQ(good.substr(0, kept.size()), kept) << "the file holds the bytes written before";
 }
 
 TEST_F(FileFailureTest, FileSizeLimitIsDiskFull) {

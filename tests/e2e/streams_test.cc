@@ -184,7 +184,7 @@ TEST(Streams, DumbTerminalGetsNoEscapeByte) {
       file.Release();
       const bool fatal = std::string(c.name) == "a fatal error";
       EXPECT_EQ(run.Finish(), fatal ? testing::kZelmarB.fatal_status : 0) << trial << "\n"
-                                                                           << run.output();
+                                                                          << run.output();
       EXPECT_EQ(run.output().find('\x1b'), std::string::npos) << trial << "\n" << run.output();
     }
   }

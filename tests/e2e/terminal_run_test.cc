@@ -343,13 +343,17 @@ TEST_F(TerminalRunTest, WithoutAThreadForTheKeyboardTheReplyIsStillTypedAndEdite
   const Case cases[] = {
       {"an address space too small for the thread's stack",
        "sh -c " + ShellQuote("ulimit -s 4000000 && ulimit -v 1000000 && exec " + program), false},
-      {"one process for the user", "setpriv --reuid=65534 --regid=65534 --clear-groups "
-                                   "prlimit --nproc=1 " + program, true},
+      {"one process for the user",
+       "setpriv --reuid=65534 --regid=65534 --clear-groups "
+       "prlimit --nproc=1 " +
+           program,
+       true},
   };
-  for (const Case& c : cases) {
 #ifdef ZELMAR_SANITIZED_PROGRAMS
-    if (!c.as_nobody) continue;  // the sanitizers reserve more address space than that
+  GTEST_SKIP() << "the sanitizers reserve more address space than that, and the leak check at "
+                  "the end needs a thread of its own";
 #endif
+  for (const Case& c : cases) {
     if (c.as_nobody && (geteuid() != 0 || RunShell("setpriv --reuid=65534 --regid=65534 "
                                                    "--clear-groups test -x " +
                                                    program)
@@ -361,9 +365,8 @@ TEST_F(TerminalRunTest, WithoutAThreadForTheKeyboardTheReplyIsStillTypedAndEdite
     StartAtPrompt(c.command);
     const int program_pid = tmux.ProgramPid();
     ASSERT_GT(program_pid, 0) << c.name;
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator("/proc/" +
-                                                                std::to_string(program_pid) +
-                                                                "/task"),
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(
+                                "/proc/" + std::to_string(program_pid) + "/task"),
                             std::filesystem::directory_iterator()),
               1)
         << c.name << ": no keyboard thread";
@@ -374,8 +377,7 @@ TEST_F(TerminalRunTest, WithoutAThreadForTheKeyboardTheReplyIsStillTypedAndEdite
     PaneScreen s;
     ASSERT_EQ(tmux.WaitForExit(&s), 0) << c.name << "\n" << s.Dump();
     EXPECT_EQ(s.Row(1), "How many digits? 52") << c.name << "\n" << s.Dump();
-    EXPECT_NE(s.FindRow("(Look in C:\\PI.TXT for full readout.)"), 0) << c.name << "\n"
-                                                                       << s.Dump();
+    EXPECT_NE(s.FindRow("(Look in C:\\PI.TXT for full readout.)"), 0) << c.name << "\n" << s.Dump();
     EXPECT_EQ(testing::ReadFile(dir / "pi.txt").rfind("pi = 3+.\r\n", 0), 0u) << c.name;
     ExpectTerminalGivenBack();
     tmux.Run("clear");
@@ -404,13 +406,14 @@ TEST_F(TerminalRunTest, ALoneEscIsIgnoredAndMouseReportsAndStringsAreSwallowedWh
   ASSERT_GE(reads_before, 0) << "no read count in /proc";
   tmux.Keys({"Escape"});
   PaneScreen s;
-  ASSERT_TRUE(tmux.WaitFor([&](const PaneScreen&) { return ReadCalls(program_pid) > reads_before; }))
-      << "the Esc was never read";
+  ASSERT_TRUE(tmux.WaitFor([&](const PaneScreen&) {
+    return ReadCalls(program_pid) > reads_before;
+  })) << "the Esc was never read";
   ASSERT_TRUE(tmux.WaitForInputRead());
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   tmux.Type("52");
-  ASSERT_TRUE(tmux.WaitFor([](const PaneScreen& p) { return p.Row(1) == "How many digits? 52"; },
-                           &s))
+  ASSERT_TRUE(
+      tmux.WaitFor([](const PaneScreen& p) { return p.Row(1) == "How many digits? 52"; }, &s))
       << "the key after a lone Esc was eaten\n"
       << s.Dump();
   // A mouse report (ESC [ M and three bytes), a colour report (an OSC string ended by BEL) and
@@ -419,8 +422,8 @@ TEST_F(TerminalRunTest, ALoneEscIsIgnoredAndMouseReportsAndStringsAreSwallowedWh
   tmux.Type("\x1b]11;rgb:ffff/ffff/ffff\x07");
   tmux.Type("\x1bP1$r0m\x1b\\");
   tmux.Type("0");
-  ASSERT_TRUE(tmux.WaitFor([](const PaneScreen& p) { return p.Row(1) == "How many digits? 520"; },
-                           &s))
+  ASSERT_TRUE(
+      tmux.WaitFor([](const PaneScreen& p) { return p.Row(1) == "How many digits? 520"; }, &s))
       << s.Dump();
   tmux.Keys({"Enter"});
   ASSERT_EQ(tmux.WaitForExit(&s), 0) << s.Dump();

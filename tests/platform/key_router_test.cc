@@ -42,8 +42,10 @@ TEST(KeyRouterTest, RequestKeysAndTypeAhead) {
       {"Ctrl+S", "\x13", false, true, 0, ""},
       {"pause ended by a key, which is dropped", "\x13x5", false, false, 0, "5"},
       {"pause ended by an arrow key, dropped whole", "\x13\x1b[A5", false, false, 0, "5"},
-      {"pause ended by a multibyte character, dropped whole", "\x13\xc3\xa9" "5", false, false, 0,
-       "5"},
+      {"pause ended by a multibyte character, dropped whole",
+       "\x13\xc3\xa9"
+       "5",
+       false, false, 0, "5"},
       {"Ctrl+S again keeps the pause", "\x13\x13", false, true, 0, ""},
       {"break during a pause", "\x13\x03", true, true, 0, ""},
       {"Ctrl+P during a pause ends it", "\x13\x10", false, false, 0, ""},
@@ -51,11 +53,17 @@ TEST(KeyRouterTest, RequestKeysAndTypeAhead) {
        "\x10"
        "1\x10",
        false, false, 2, "1"},
-      {"other control keys go to the editor", "\x15\x7f\t\x01", false, false, 0,
-       "\x15\x7f\t\x01"},
-      {"bytes outside ASCII go to the editor", "5\xc3\xa9" "2\xef\xbc\x95", false, false, 0,
-       "5\xc3\xa9" "2\xef\xbc\x95"},
-      {"Ctrl+C inside a sequence still breaks", "\x1b[1;\x03" "5", true, false, 0, "5"},
+      {"other control keys go to the editor", "\x15\x7f\t\x01", false, false, 0, "\x15\x7f\t\x01"},
+      {"bytes outside ASCII go to the editor",
+       "5\xc3\xa9"
+       "2\xef\xbc\x95",
+       false, false, 0,
+       "5\xc3\xa9"
+       "2\xef\xbc\x95"},
+      {"Ctrl+C inside a sequence still breaks",
+       "\x1b[1;\x03"
+       "5",
+       true, false, 0, "5"},
   };
   for (const Case& c : cases) {
     const Routed routed = RouteReads({{c.keys, 0}});
@@ -86,7 +94,9 @@ TEST(KeyRouterTest, EscapeSequencesAreSwallowedWholeHoweverTheReadsSplitThem) {
       {"DCS string", "\x1bP1$r0m\x1b\\"},
       {"APC string", "\x1b_anything at all\x1b\\"},
       {"Alt+letter", "\x1bx"},
-      {"Alt+digit", "\x1b" "5"},
+      {"Alt+digit",
+       "\x1b"
+       "5"},
       {"Alt+Backspace", "\x1b\x7f"},
       {"ESC with an intermediate byte", "\x1b(B"},
   };
