@@ -1,5 +1,6 @@
 #include "console/line_editor.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace zelmar {
@@ -94,11 +95,17 @@ void LineEditor::Append(unsigned char byte) {
   }
 }
 
+// The character now last may be a lead byte short of its continuations: a continuation byte that
+// comes next completes it, so that the cells always show the reply's bytes as they read.
 void LineEditor::EraseLast() {
   if (sizes_.empty()) return;
   reply_.resize(reply_.size() - sizes_.back());
   sizes_.pop_back();
   continuations_ = 0;
+  if (!sizes_.empty()) {
+    const auto lead = static_cast<unsigned char>(reply_[reply_.size() - sizes_.back()]);
+    continuations_ = std::max(0, ContinuationsAfter(lead) - (sizes_.back() - 1));
+  }
   screen_.EraseBack();
 }
 

@@ -151,10 +151,12 @@ class CheckingPrinter final : public Printer {
 
 bool IsPrintable(unsigned char c) { return c >= 0x20 && c <= 0x7E; }
 
-// The characters of a reply by the rule of its own: a UTF-8 lead byte with the continuation
-// bytes (0x80 to 0xBF) it announces, as many of them as follow; every other byte alone.
-std::vector<std::string_view> Characters(std::string_view bytes) {
-  std::vector<std::string_view> characters;
+// Calls `visit` with each character of `bytes` in order, by the rule of its own: a UTF-8 lead
+// byte with the continuation bytes (0x80 to 0xBF) it announces, as many of them as follow; every
+// other byte alone. Returns how many characters there are.
+template <typename Visit>
+std::size_t ForEachCharacter(std::string_view bytes, Visit visit) {
+  std::size_t count = 0;
   std::size_t i = 0;
   while (i < bytes.size()) {
     const auto lead = static_cast<unsigned char>(bytes[i]);
@@ -167,9 +169,16 @@ std::vector<std::string_view> Characters(std::string_view bytes) {
            (static_cast<unsigned char>(bytes[end]) & 0xC0) == 0x80) {
       ++end;
     }
-    characters.push_back(bytes.substr(i, end - i));
+    visit(bytes.substr(i, end - i));
+    ++count;
     i = end;
   }
+  return count;
+}
+
+std::vector<std::string_view> Characters(std::string_view bytes) {
+  std::vector<std::string_view> characters;
+  ForEachCharacter(bytes, [&](std::string_view c) { characters.push_back(c); });
   return characters;
 }
 
@@ -262,12 +271,13 @@ class EditorRun {
       screen_.EndLine();
       return;
     }
-    for (std::size_t i = 0; i < Characters(reply).size(); ++i) screen_.EraseBack();
+    const std::size_t cells = ForEachCharacter(reply, [](std::string_view) {});
+    for (std::size_t i = 0; i < cells; ++i) screen_.EraseBack();
     screen_.Locate(start_.row, start_.column);
   }
 
   std::string CheckReply(const std::string& reply) {
-    const std::size_t characters = Characters(reply).size();
+    const std::size_t characters = ForEachCharacter(reply, [](std::string_view) {});
     if (characters > LineEditor::kLongestReply) {
       return "reply of " + std::to_string(characters) + " characters";
     }
@@ -289,18 +299,23 @@ class EditorRun {
   // 4 is blank (unless `whole` is false: then only the reply's last cell and the one after it are
   // compared); the cursor stands just after the reply.
   std::string CheckShown(const std::string& reply, bool whole) {
-    const std::vector<std::string_view> characters = Characters(reply);
-    if (characters.size() > LineEditor::kLongestReply) {
-      return "reply of " + std::to_string(characters.size()) + " characters so far";
+    std::string_view last;
+    const std::size_t length = ForEachCharacter(reply, [&](std::string_view c) { last = c; });
+    if (length > LineEditor::kLongestReply) {
+      return "reply of " + std::to_string(length) + " characters so far";
     }
     if (!start_.compared) return {};
     const int begin = (start_.row - 1) * Screen::kColumns + (start_.column - 1);
-    const int length = static_cast<int>(characters.size());
-    const int first = whole || length == 0 ? begin : begin + length - 1;
-    const int end = whole ? 4 * Screen::kColumns : begin + length + 1;
+    const int cells = static_cast<int>(length);
+    // Only the cells that can have changed, unless the whole reply is to be compared.
+    const std::vector<std::string_view> characters =
+        whole ? Characters(reply) : std::vector<std::string_view>();
+    const int first = whole || cells == 0 ? begin : begin + cells - 1;
+    const int end = whole ? 4 * Screen::kColumns : begin + cells + 1;
     for (int offset = first; offset < end; ++offset) {
       const std::size_t index = static_cast<std::size_t>(offset - begin);
-      const unsigned char expected = index < characters.size() ? CellFor(characters[index]) : ' ';
+      unsigned char expected = ' ';
+      if (index < length) expected = CellFor(whole ? characters[index] : last);
       const int row = offset / Screen::kColumns + 1, column = offset % Screen::kColumns + 1;
       if (screen_.cell(row, column).ch != expected) {
         return "reply " + Quoted(reply) + " shown wrongly at row " + std::to_string(row) +
@@ -308,7 +323,7 @@ class EditorRun {
       }
     }
     const int cursor = (screen_.row() - 1) * Screen::kColumns + (screen_.column() - 1);
-    if (cursor != begin + length) {
+    if (cursor != begin + cells) {
       return "reply " + Quoted(reply) + " leaves the cursor at row " +
              std::to_string(screen_.row()) + ", column " + std::to_string(screen_.column());
     }

@@ -73,6 +73,10 @@ TEST_F(LineEditorTest, EditingKeys) {
        "5\xc3\xa9\x7f"
        "2\r",
        "52", "52"},
+      {"a lead byte bared by Backspace takes the continuation that follows",
+       "\xc3"
+       "5\x7f\xa9\r",
+       "\xc3\xa9", kStray},
       {"Ctrl+U takes back multibyte characters",
        "\xe2\x98\xbb\xc3\xa9\x15"
        "7\r",
