@@ -22,7 +22,7 @@ bool WriteAll(std::FILE* stream, const std::string& text) {
   return std::fputs(text.c_str(), stream) >= 0 && std::fflush(stream) == 0;
 }
 
-int Main(const ProgramConfig& config, int argc, char** argv) {
+int RunFromCommandLine(const ProgramConfig& config, int argc, char** argv) {
   std::vector<std::string_view> arguments;
   for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
   const CommandLine command_line = ReadCommandLine(config.program_name, ZELMAR_VERSION, arguments);
@@ -48,10 +48,10 @@ int Main(const ProgramConfig& config, int argc, char** argv) {
 
 int ProgramMain(const ProgramConfig& config, int argc, char** argv) {
   try {
-    return Main(config, argc, argv);
+    return RunFromCommandLine(config, argc, argv);
   } catch (const std::bad_alloc&) {
   } catch (const std::system_error&) {
-    // The standard library's way of saying that no thread could be made.
+    // The standard library's way of saying that it got no thread or lock from the system.
   }
   // No memory even for setting the run up, or for giving the screen back: the report line alone,
   // built in place, with the terminal already given back by the platform's destructor.

@@ -143,7 +143,8 @@ int PosixPlatform::Finish(int status) {
   } catch (const std::bad_alloc&) {
     out_of_memory = true;
   }
-  parts.guard.ForgetScreen();
+  // A screen left unfinished still gets the leave sequence from the guard, at exit.
+  if (!out_of_memory) parts.guard.ForgetScreen();
   // The reader stops before the modes go back, so that it takes none of the shell's input.
   parts.keyboard->Stop();
   parts.guard.RestoreModes();
