@@ -80,8 +80,8 @@ template <int kRegisters, class Value>
 inline void Load(float64x2_t* registers, Value value_of_chain) {
 #pragma GCC unroll 8
   for (int g = 0; g < kRegisters; ++g) {
-    registers[g] = vcombine_f64(vdup_n_f64(value_of_chain(g)),
-                                vdup_n_f64(value_of_chain(kRegisters + g)));
+    registers[g] =
+        vcombine_f64(vdup_n_f64(value_of_chain(g)), vdup_n_f64(value_of_chain(kRegisters + g)));
   }
 }
 template <int kRegisters, class Store>
