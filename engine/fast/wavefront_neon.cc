@@ -74,8 +74,7 @@ inline double PassOn(const float64x2_t* out, float64x2_t* next_in, double incomi
 }
 
 // Per-chain values into the registers and back: register g holds chain g in lane 0 and chain
-// kRegisters + g in lane 1. Lane by lane, with no buffer in memory, which the compiler would
-// otherwise keep storing to at every time of the sweep.
+// kRegisters + g in lane 1.
 template <int kRegisters, class Value>
 inline void Load(float64x2_t* registers, Value value_of_chain) {
 #pragma GCC unroll 8
