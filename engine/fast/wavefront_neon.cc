@@ -101,6 +101,47 @@ struct Group {
   int last_time;
 };
 
+// What passes from chain to chain in a group: the term element and the sum element that each
+// chain takes next, as the chain before it left them.
+template <int kRegisters>
+class InFlight {
+ public:
+  static constexpr int kChains = ChainLayout<kRegisters>::kChains;
+  float64x2_t term[kRegisters];
+  float64x2_t sum[kRegisters];
+
+  // What chain j takes first: element first_time - j as chain j - 1 (or the group before) left
+  // it.
+  explicit InFlight(const Group& group) : term_array_(group.term), sum_array_(group.sum) {
+    const int t0 = group.first_time;
+    Load<kRegisters>(term, [&](int j) { return static_cast<double>(term_array_[t0 - j]); });
+    Load<kRegisters>(sum, [&](int j) { return static_cast<double>(sum_array_[t0 - j]); });
+  }
+
+  // After time t, whose term elements the chains gave out in term_out: the next inputs, and the
+  // element t - (kChains - 1) that the last chain has finished back in the arrays.
+  void PassOnAfter(int t, const float64x2_t* term_out) {
+    const double term_done = PassOn<kRegisters>(term_out, term, term_array_[t + 1]);
+    const double sum_done = PassOn<kRegisters>(sum, sum, sum_array_[t + 1]);
+    term_array_[t - kChains + 1] = static_cast<std::int16_t>(term_done);
+    sum_array_[t - kChains + 1] = static_cast<std::int32_t>(sum_done);
+  }
+
+  // Chain j (j >= 1) still holds element last_time + 1 - j as chain j - 1 left it.
+  void Leave(int last_time) const {
+    Unload<kRegisters>(term, [&](int j, double v) {
+      if (j > 0) term_array_[last_time + 1 - j] = static_cast<std::int16_t>(v);
+    });
+    Unload<kRegisters>(sum, [&](int j, double v) {
+      if (j > 0) sum_array_[last_time + 1 - j] = static_cast<std::int32_t>(v);
+    });
+  }
+
+ private:
+  std::int16_t* term_array_;
+  std::int32_t* sum_array_;
+};
+
 constexpr int kHalfPasses = kArcTan5HalfPassesPerChain;
 
 template <int kRegisters>
@@ -128,12 +169,6 @@ inline float64x2_t ArcTan5Lanes(const ArcTan5Constants<kRegisters>& c, int g, fl
 
 template <int kRegisters>
 void SweepArcTan5Group(const Group& group, ArcTan5Chain* chains) {
-  constexpr int kChains = ChainLayout<kRegisters>::kChains;
-  std::int16_t* const term = group.term;
-  std::int32_t* const sum = group.sum;
-  const int t0 = group.first_time;
-  const int t1 = group.last_time;
-
   ArcTan5Constants<kRegisters> c;
   c.base = vdupq_n_f64(kBase);
   c.term_divisor = vdupq_n_f64(static_cast<double>(kArcTan5ChainTermDivisor));
@@ -147,7 +182,6 @@ void SweepArcTan5Group(const Group& group, ArcTan5Chain* chains) {
   }
 
   float64x2_t term_remainder[kRegisters], remainder[kHalfPasses][kRegisters];
-  float64x2_t term_in[kRegisters], sum_in[kRegisters];
   Load<kRegisters>(term_remainder,
                    [&](int j) { return static_cast<double>(chains[j].term_remainder); });
 #pragma GCC unroll 4
@@ -155,30 +189,18 @@ void SweepArcTan5Group(const Group& group, ArcTan5Chain* chains) {
     Load<kRegisters>(remainder[h],
                      [&](int j) { return static_cast<double>(chains[j].remainder[h]); });
   }
-  // What chain j takes first: element t0 - j as chain j - 1 (or the group before) left it.
-  Load<kRegisters>(term_in, [&](int j) { return static_cast<double>(term[t0 - j]); });
-  Load<kRegisters>(sum_in, [&](int j) { return static_cast<double>(sum[t0 - j]); });
+  InFlight<kRegisters> in(group);
 
-  for (int t = t0; t <= t1; ++t) {
+  for (int t = group.first_time, last = group.last_time; t <= last; ++t) {
     float64x2_t term_out[kRegisters];
 #pragma GCC unroll 8
     for (int g = 0; g < kRegisters; ++g) {
-      term_out[g] = ArcTan5Lanes(c, g, term_in[g], term_remainder[g], remainder, sum_in[g]);
+      term_out[g] = ArcTan5Lanes(c, g, in.term[g], term_remainder[g], remainder, in.sum[g]);
     }
-    // The last chain has finished element t - (kChains - 1).
-    const double term_done = PassOn<kRegisters>(term_out, term_in, term[t + 1]);
-    const double sum_done = PassOn<kRegisters>(sum_in, sum_in, sum[t + 1]);
-    term[t - kChains + 1] = static_cast<std::int16_t>(term_done);
-    sum[t - kChains + 1] = static_cast<std::int32_t>(sum_done);
+    in.PassOnAfter(t, term_out);
   }
 
-  // Chain j (j >= 1) still holds element t1 + 1 - j as chain j - 1 left it.
-  Unload<kRegisters>(term_in, [&](int j, double v) {
-    if (j > 0) term[t1 + 1 - j] = static_cast<std::int16_t>(v);
-  });
-  Unload<kRegisters>(sum_in, [&](int j, double v) {
-    if (j > 0) sum[t1 + 1 - j] = static_cast<std::int32_t>(v);
-  });
+  in.Leave(group.last_time);
   Unload<kRegisters>(term_remainder, [&](int j, double v) {
     chains[j].term_remainder = static_cast<std::int64_t>(v);
   });
@@ -213,12 +235,6 @@ inline float64x2_t ArcTan239Lanes(const ArcTan239Constants<kRegisters>& m, int g
 
 template <int kRegisters>
 void SweepArcTan239Group(const Group& group, ArcTan239Chain* chains) {
-  constexpr int kChains = ChainLayout<kRegisters>::kChains;
-  std::int16_t* const term = group.term;
-  std::int32_t* const sum = group.sum;
-  const int t0 = group.first_time;
-  const int t1 = group.last_time;
-
   ArcTan239Constants<kRegisters> m;
   m.base = vdupq_n_f64(kBase);
   m.fourth = vdupq_n_f64(static_cast<double>(k239Fourth));
@@ -231,31 +247,21 @@ void SweepArcTan239Group(const Group& group, ArcTan239Chain* chains) {
   Load<kRegisters>(m.second_reciprocal, [&](int j) { return ReciprocalAbove(second_of(j)); });
 
   float64x2_t a[kRegisters], b[kRegisters], d[kRegisters];
-  float64x2_t term_in[kRegisters], sum_in[kRegisters];
   Load<kRegisters>(a, [&](int j) { return static_cast<double>(chains[j].a); });
   Load<kRegisters>(b, [&](int j) { return static_cast<double>(chains[j].b); });
   Load<kRegisters>(d, [&](int j) { return static_cast<double>(chains[j].d); });
-  Load<kRegisters>(term_in, [&](int j) { return static_cast<double>(term[t0 - j]); });
-  Load<kRegisters>(sum_in, [&](int j) { return static_cast<double>(sum[t0 - j]); });
+  InFlight<kRegisters> in(group);
 
-  for (int t = t0; t <= t1; ++t) {
+  for (int t = group.first_time, last = group.last_time; t <= last; ++t) {
     float64x2_t term_out[kRegisters];
 #pragma GCC unroll 8
     for (int g = 0; g < kRegisters; ++g) {
-      term_out[g] = ArcTan239Lanes(m, g, term_in[g], a[g], b[g], d[g], sum_in[g]);
+      term_out[g] = ArcTan239Lanes(m, g, in.term[g], a[g], b[g], d[g], in.sum[g]);
     }
-    const double term_done = PassOn<kRegisters>(term_out, term_in, term[t + 1]);
-    const double sum_done = PassOn<kRegisters>(sum_in, sum_in, sum[t + 1]);
-    term[t - kChains + 1] = static_cast<std::int16_t>(term_done);
-    sum[t - kChains + 1] = static_cast<std::int32_t>(sum_done);
+    in.PassOnAfter(t, term_out);
   }
 
-  Unload<kRegisters>(term_in, [&](int j, double v) {
-    if (j > 0) term[t1 + 1 - j] = static_cast<std::int16_t>(v);
-  });
-  Unload<kRegisters>(sum_in, [&](int j, double v) {
-    if (j > 0) sum[t1 + 1 - j] = static_cast<std::int32_t>(v);
-  });
+  in.Leave(group.last_time);
   Unload<kRegisters>(a, [&](int j, double v) { chains[j].a = static_cast<std::int64_t>(v); });
   Unload<kRegisters>(b, [&](int j, double v) { chains[j].b = static_cast<std::int64_t>(v); });
   Unload<kRegisters>(d, [&](int j, double v) { chains[j].d = static_cast<std::int32_t>(v); });
