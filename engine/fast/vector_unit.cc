@@ -27,6 +27,19 @@ void SweepArcTan239(const ArcTan239Sweep& sweep, VectorUnit unit) {
   unit == VectorUnit::kAvx2Fma ? SweepArcTan239Avx2(sweep) : SweepArcTan239Portable(sweep);
 }
 
+#elif defined(__aarch64__)
+
+// The two-lane vectors are part of the architecture's baseline: no detection.
+VectorUnit DetectVectorUnit() { return VectorUnit::kNeon; }
+
+void SweepArcTan5(const ArcTan5Sweep& sweep, VectorUnit unit) {
+  unit == VectorUnit::kNeon ? SweepArcTan5Neon(sweep) : SweepArcTan5Portable(sweep);
+}
+
+void SweepArcTan239(const ArcTan239Sweep& sweep, VectorUnit unit) {
+  unit == VectorUnit::kNeon ? SweepArcTan239Neon(sweep) : SweepArcTan239Portable(sweep);
+}
+
 #else  // no vector code for this architecture: every unit sweeps in the portable form
 
 VectorUnit DetectVectorUnit() { return VectorUnit::kPortable; }

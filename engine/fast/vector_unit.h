@@ -6,10 +6,10 @@ namespace zelmar {
 
 /// Which sweep code this processor runs. The one place that knows processors: the fast phases
 /// are handed a unit and sweep through the two functions below, which run its code.
-enum class VectorUnit { kPortable, kAvx2Fma };
+enum class VectorUnit { kPortable, kAvx2Fma, kNeon };
 
 /// The best unit of this processor, found on the first call: kAvx2Fma on an x86-64 processor
-/// with AVX2 and FMA, kPortable everywhere else.
+/// with AVX2 and FMA, kNeon on every aarch64 processor, kPortable everywhere else.
 VectorUnit DetectVectorUnit();
 
 /// One sweep in the code of `unit`; every unit leaves the same elements and chains.

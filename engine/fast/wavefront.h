@@ -48,4 +48,10 @@ void SweepArcTan239Portable(const ArcTan239Sweep& sweep);
 void SweepArcTan5Avx2(const ArcTan5Sweep& sweep);
 void SweepArcTan239Avx2(const ArcTan239Sweep& sweep);
 
+/// Forms for 64-bit ARM processors, whose baseline has two-lane double-precision vectors with
+/// fused multiply-adds: two chains to a register, the same divisions by reciprocal. Built on
+/// aarch64 only, and chosen there at build time by the sweeps of vector_unit.h.
+void SweepArcTan5Neon(const ArcTan5Sweep& sweep);
+void SweepArcTan239Neon(const ArcTan239Sweep& sweep);
+
 }  // namespace zelmar

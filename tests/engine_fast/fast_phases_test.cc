@@ -48,6 +48,11 @@ std::vector<FastRunner> FastRunners() {
         {"avx2", [](SeriesState& s, PhaseHooks& h) { RunPhase1Fast(s, h, VectorUnit::kAvx2Fma); },
          [](SeriesState& s, PhaseHooks& h) { RunPhase3Fast(s, h, VectorUnit::kAvx2Fma); }});
   }
+  if (DetectVectorUnit() == VectorUnit::kNeon) {
+    runners.push_back(
+        {"neon", [](SeriesState& s, PhaseHooks& h) { RunPhase1Fast(s, h, VectorUnit::kNeon); },
+         [](SeriesState& s, PhaseHooks& h) { RunPhase3Fast(s, h, VectorUnit::kNeon); }});
+  }
   return runners;
 }
 
