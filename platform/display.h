@@ -26,6 +26,9 @@ class Display {
   virtual void Flush() = 0;
   /// Shows everything so far because the program is about to wait for a key.
   virtual void BeforeKeyWait() { Flush(); }
+  /// The prompt has taken its reply: what is shown from now on is no longer part of the dialogue
+  /// with the person at the keyboard.
+  virtual void ReplyTaken() {}
 };
 
 }  // namespace zelmar

@@ -33,6 +33,11 @@ void RequestFlags::NoteResumed() {
   pending_.store(true);
 }
 
+void RequestFlags::NoteWindowChanged() {
+  window_changed_.store(true);
+  pending_.store(true);
+}
+
 bool RequestFlags::HasKeyRequests() const {
   return break_.load() || pause_.load() || echo_toggles_.load() != 0 ||
          terminate_status_.load() != 0;
@@ -46,7 +51,10 @@ KeyRequests RequestFlags::Take() {
   requests.echo_toggles = echo_toggles_.exchange(0);
   requests.pause = pause_.load();
   requests.terminate_status = terminate_status_.load();
-  if (requests.pause || requests.terminate_status != 0 || resumed_.load()) pending_.store(true);
+  if (requests.pause || requests.terminate_status != 0 || resumed_.load() ||
+      window_changed_.load()) {
+    pending_.store(true);
+  }
   return requests;
 }
 

@@ -108,16 +108,22 @@ class TerminalRunTest : public ::testing::Test {
 
   void ExpectTerminalGivenBack() {
     EXPECT_TRUE(tmux.ModesAsBefore()) << "the terminal's modes after the run";
+    EXPECT_TRUE(tmux.ScrollingAndWrapAsNormal());
     PaneScreen s;
     EXPECT_TRUE(tmux.ShellEchoesNormally(&s)) << s.Dump();
+    EXPECT_TRUE(tmux.SeqScrollsNormally(&s)) << s.Dump();
   }
 
-  /// Every character of rows 1 to `last_row` is white on black, the done marks bright white.
+  /// Every character of rows 1 to `last_row` is in the terminal's default colours (the model's 7
+  /// on 0), the done marks in bold (15 on 0); every blank on the default background.
   static void ExpectProgramColours(const PaneScreen& s, int last_row) {
     for (int row = 1; row <= last_row; ++row) {
       for (int column = 1; column <= TmuxSession::kColumns; ++column) {
         const PaneCell& cell = s.cell(row, column);
-        if (cell.glyph == " ") continue;
+        if (cell.glyph == " ") {
+          EXPECT_EQ(cell.background, -1) << "row " << row << " column " << column;
+          continue;
+        }
         const int colour = cell.glyph == kDoneMark ? 15 : 7;
         EXPECT_EQ(CellColour(cell), colour) << "row " << row << " column " << column;
       }

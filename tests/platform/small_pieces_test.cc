@@ -61,7 +61,7 @@ TEST(LeaveSequenceTest, SignalPathGivesTheTerminalBack) {
   EXPECT_EQ(terminal.bottom_margin, testing::Ecma48Decoder::kRows);
   EXPECT_TRUE(terminal.auto_wrap);
   EXPECT_TRUE(terminal.cursor_visible);
-  EXPECT_EQ(terminal.colour, -1);
+  EXPECT_TRUE(terminal.pen.DefaultColours() && !terminal.pen.bold);
   EXPECT_TRUE(terminal.unknown.empty());
 }
 
