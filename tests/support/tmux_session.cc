@@ -207,7 +207,8 @@ PaneScreen TmuxSession::Capture() {
   return screen;
 }
 
-std::vector<std::string> TmuxSession::JoinedLines() {
+std::vector<std::string> TmuxSession::JoinedLines(bool history) {
+  if (history) return Tmux({"capture-pane", "-p", "-J", "-S", "-", "-t", "zelmar"});
   return Tmux({"capture-pane", "-p", "-J", "-t", "zelmar"});
 }
 
@@ -216,6 +217,17 @@ void TmuxSession::Resize(int columns, int rows) {
         std::to_string(rows)});
   columns_ = columns;
   rows_ = rows;
+  // tmux passes a new size on to the pane's terminal a moment later, and may fold quick changes
+  // into one: the resize is done once the terminal has it (and the program its SIGWINCH).
+  const std::vector<std::string> tty =
+      Tmux({"display-message", "-p", "-t", "zelmar", "#{pane_tty}"});
+  if (tty.empty()) return;
+  const std::string want = std::to_string(rows) + " " + std::to_string(columns) + "\n";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (RunCommand({"stty", "-F", tty.front(), "size"}).output != want &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(kPollInterval / 4);
+  }
 }
 
 bool TmuxSession::WaitFor(const std::function<bool(const PaneScreen&)>& done, PaneScreen* last,
@@ -281,7 +293,7 @@ bool TmuxSession::ShellEchoesNormally(PaneScreen* last) {
   return WaitFor(
       [&](const PaneScreen& s) {
         const int row = s.FindRow("$ " + typed);
-        return row != 0 && row < TmuxSession::kRows && s.Row(row + 1) == word;
+        return row != 0 && row < rows_ && s.Row(row + 1) == word;
       },
       last, std::chrono::seconds(5));
 }

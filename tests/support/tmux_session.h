@@ -70,9 +70,11 @@ class TmuxSession {
 
   /// The window's cells as they stand, in its current size.
   PaneScreen Capture();
-  /// The window's lines as they stand, each line the terminal wrapped joined again.
-  std::vector<std::string> JoinedLines();
-  /// Changes the window's size (the program in it gets SIGWINCH).
+  /// The window's lines as they stand (with `history`, the lines scrolled out of it before them),
+  /// each line that the terminal wrapped joined again.
+  std::vector<std::string> JoinedLines(bool history = false);
+  /// Changes the window's size, and waits until the pane's terminal has it (the program in it
+  /// has been sent SIGWINCH).
   void Resize(int columns, int rows);
   int rows() const { return rows_; }
   int columns() const { return columns_; }
