@@ -217,6 +217,68 @@ TEST_F(TerminalRunTest, NoFreeFileHandleIsTooManyFiles) {
   ExpectTerminalGivenBack();
 }
 
+TEST_F(TerminalRunTest, OutputPipedTheDialogueIsShownThroughStandardError) {
+  // The transcript of the same replies read from a pipe, as a run without a keyboard writes it.
+  const CommandResult reference = RunShell("cd " + ShellQuote(dir.path()) +
+                                           " && printf '12abc\\n52\\n' | " + Program());
+  ASSERT_EQ(reference.status, 0);
+
+  tmux.Run(Program() + " | cat > out.txt");
+  PaneScreen s;
+  ASSERT_TRUE(tmux.WaitFor(
+      [](const PaneScreen& p) {
+        const int row = p.FindRow("How many digits?");
+        return row != 0 && p.Row(row) == "How many digits?" && p.cursor_row == row &&
+               p.cursor_column == 18;
+      },
+      &s))
+      << "the question, the cursor after it\n"
+      << s.Dump();
+  const int prompt = s.cursor_row;
+  tmux.Type("12abd");
+  tmux.Keys({"BSpace"});
+  tmux.Type("c");
+  ASSERT_TRUE(tmux.WaitFor(
+      [prompt](const PaneScreen& p) {
+        return p.Row(prompt) == "How many digits? 12abc" && p.cursor_column == 23;
+      },
+      &s))
+      << "the reply as it is typed\n"
+      << s.Dump();
+  tmux.Keys({"Enter"});
+  ASSERT_TRUE(tmux.WaitFor(
+      [prompt](const PaneScreen& p) {
+        return p.Row(prompt + 1).empty() && p.Row(prompt + 2) == "Redo from start" &&
+               p.Row(prompt + 3) == "How many digits?" && p.cursor_row == prompt + 3;
+      },
+      &s))
+      << "the retry dialogue\n"
+      << s.Dump();
+  tmux.Type("52");
+  tmux.Keys({"Enter"});
+  ASSERT_EQ(tmux.WaitForExit(&s), 0) << s.Dump();
+  EXPECT_EQ(s.Row(prompt + 3), "How many digits? 52") << s.Dump();
+  EXPECT_EQ(s.FindRow("EXIT"), prompt + 4) << "nothing but the dialogue\n" << s.Dump();
+
+  const auto without_times = [](const std::string& transcript) {
+    std::string kept;
+    std::size_t at = 0;
+    while (at < transcript.size()) {
+      std::size_t end = transcript.find('\n', at);
+      end = end == std::string::npos ? transcript.size() : end + 1;
+      const std::string line = transcript.substr(at, end - at);
+      kept += line.rfind("... computed in:", 0) == 0 ? "... computed in: #\n" : line;
+      at = end;
+    }
+    return kept;
+  };
+  const std::string piped = testing::ReadFile(dir / "out.txt");
+  EXPECT_EQ(without_times(piped), without_times(reference.output));
+  EXPECT_EQ(piped.rfind("How many digits? 12abc\n\nRedo from start\nHow many digits? 52\n", 0), 0u)
+      << piped;
+  ExpectTerminalGivenBack();
+}
+
 TEST_F(TerminalRunTest, DumbTerminalGetsThePlainTranscript) {
   tmux.Run("TERM=dumb " + Program());
   PaneScreen s;
