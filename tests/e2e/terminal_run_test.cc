@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -161,6 +162,76 @@ TEST_F(TerminalRunTest, SuspendGivesTheTerminalBackAndResumeRedrawsTheScreen) {
   ASSERT_TRUE(HoldUntilShown("*Break*", &s)) << "the keys reach it again\n" << s.Dump();
   file->Release();
   EXPECT_EQ(PressKeyUntilExit(&s), 0) << s.Dump();
+  ExpectTerminalGivenBack();
+}
+
+TEST_F(TerminalRunTest, ResumedInTheBackgroundComputesOnAndEndsWithoutStopping) {
+  // With "tostop" the terminal stops a background job that writes: then nothing is drawn.
+  for (const bool tostop : {false, true}) {
+    SCOPED_TRACE(tostop ? "tostop" : "background output let through");
+    if (tostop) {
+      tmux.Run("stty tostop");
+      ASSERT_EQ(tmux.WaitForExit(), 0);
+    }
+    StartLongRun();
+    tmux.Keys({"C-z"});
+    PaneScreen s;
+    ASSERT_TRUE(tmux.WaitForText("Stopped", &s)) << s.Dump();
+    // (What the shell says to `bg` may be drawn over at once.)
+    tmux.Type("bg");
+    tmux.Keys({"Enter"});
+    file->Release();
+    // A job stopped on the terminal would never end, and `wait` would not report 0.
+    tmux.Run("wait %1");
+    EXPECT_EQ(tmux.WaitForExit(&s), 0) << "the job's exit status\n" << s.Dump();
+    EXPECT_TRUE(file->Finish().ends_with(" days\r\n")) << "pi.txt is complete";
+    if (tostop) {
+      tmux.Run("stty -tostop");
+      ASSERT_EQ(tmux.WaitForExit(), 0);
+    } else {
+      EXPECT_NE(s.FindRow("(Look in C:\\PI.TXT for full readout.)"), 0)
+          << "drawn in the background\n"
+          << s.Dump();
+    }
+    ExpectTerminalGivenBack();
+  }
+}
+
+TEST_F(TerminalRunTest, BroughtBackFromTheBackgroundTakesTheKeyboardAndRedraws) {
+  StartLongRun();
+  tmux.Keys({"C-c"});
+  PaneScreen model;
+  ASSERT_TRUE(HoldUntilShown("Hit any key to return to system", &model)) << model.Dump();
+  ASSERT_TRUE(HeldForAKey());
+  model = tmux.Capture();
+  file->Release();
+  const auto shows_model = [&model](const PaneScreen& p) { return p.Dump() == model.Dump(); };
+
+  tmux.Keys({"C-z"});
+  PaneScreen s;
+  ASSERT_TRUE(tmux.WaitForText("Stopped", &s)) << s.Dump();
+  tmux.Type("bg");
+  tmux.Keys({"Enter"});
+  // In the background it draws the screen again, and waits for the keyboard without taking it.
+  ASSERT_TRUE(tmux.WaitFor(shows_model, &s)) << model.Dump() << s.Dump();
+  ASSERT_TRUE(HeldForAKey());
+
+  tmux.Run("fg");
+  const auto in_foreground = [this] {
+    // Fields 5 and 8 of the process's stat: its process group, the terminal's foreground group.
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    std::stringstream fields(line.substr(line.rfind(')') + 2));
+    std::string field[6];
+    for (std::string& f : field) fields >> f;
+    return field[2] == field[5];
+  };
+  ASSERT_TRUE(Hold(in_foreground));
+  ASSERT_TRUE(tmux.WaitFor(shows_model, &s)) << "redrawn in the foreground\n"
+                                             << model.Dump() << s.Dump();
+  ASSERT_TRUE(HeldForAKey());
+  EXPECT_EQ(PressKeyUntilExit(&s), 0) << "a key ends the closing prompt\n" << s.Dump();
   ExpectTerminalGivenBack();
 }
 
