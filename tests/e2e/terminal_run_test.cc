@@ -11,8 +11,10 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/e2e/terminal_run_fixture.h"
+#include "tests/support/pty_run.h"
 
 namespace zelmar::e2e {
 namespace {
@@ -57,6 +59,40 @@ TEST_F(TerminalRunTest, PromptEditingRetryDialogueAndTheResult) {
   EXPECT_EQ(s.FindRow("EXIT"), last + 1) << "the shell goes on below the output\n" << s.Dump();
   ExpectProgramColours(s, last);
   EXPECT_EQ(testing::ReadFile(dir / "pi.txt").rfind("pi = 3+.\r\n", 0), 0u);
+  ExpectTerminalGivenBack();
+}
+
+TEST_F(TerminalRunTest, TheTerminalsOwnColoursWithAndWithoutNoColor) {
+  for (const std::string setting : {"", "NO_COLOR=1"}) {
+    SCOPED_TRACE(setting);
+    // What the program writes: bold for the done marks, no colour of its own.
+    std::vector<std::string> environment = {"TERM=xterm"};
+    if (!setting.empty()) environment.push_back(setting);
+    testing::PtyRun run(ZELMAR_B_PATH, dir.path(), environment);
+    ASSERT_TRUE(run.ReadUntil("How many digits? ")) << run.output();
+    run.Type("52\r");
+    ASSERT_EQ(run.Finish(), 0) << run.output();
+    const std::string& bytes = run.output();
+    for (std::size_t at = bytes.find("\x1b["); at != std::string::npos;
+         at = bytes.find("\x1b[", at + 1)) {
+      std::size_t end = at + 2;  // the final byte of the sequence: 0x40 to 0x7E
+      while (end < bytes.size() && (bytes[end] < 0x40 || bytes[end] > 0x7E)) ++end;
+      ASSERT_LT(end, bytes.size());
+      if (bytes[end] != 'm') continue;
+      const std::string parameters = bytes.substr(at + 2, end - at - 2);
+      EXPECT_TRUE(parameters == "0" || parameters == "0;1") << "SGR " << parameters;
+    }
+
+    StartAtPrompt(setting.empty() ? Program() : setting + " " + Program());
+    tmux.Type("52");
+    tmux.Keys({"Enter"});
+    PaneScreen s;
+    ASSERT_EQ(tmux.WaitForExit(&s), 0) << s.Dump();
+    EXPECT_EQ(s.Row(2), std::string(kDoneMark) + kDoneMark + kDoneMark + kDoneMark) << s.Dump();
+    ExpectProgramColours(s, s.FindRow("(Look in C:\\PI.TXT for full readout.)"));
+    tmux.Run("clear");
+    ASSERT_EQ(tmux.WaitForExit(), 0);
+  }
   ExpectTerminalGivenBack();
 }
 
