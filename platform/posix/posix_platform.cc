@@ -106,8 +106,8 @@ std::unique_ptr<ScreenRenderer> PosixPlatform::Parts::MakeRenderer(OutputMode mo
   if (holds_console) guard.NoteScreen(STDOUT_FILENO);
   auto renderer = std::make_unique<WindowRenderer>(
       output,
-      WindowRenderer::Options{utf8, ColoursWanted(std::getenv("NO_COLOR")),
-                              MonotonicMilliseconds, &guard.last_row()},
+      WindowRenderer::Options{utf8, ColoursWanted(std::getenv("NO_COLOR")), MonotonicMilliseconds,
+                              &guard.last_row()},
       holds_console);
   window = renderer.get();
   return renderer;
@@ -156,7 +156,8 @@ int PosixPlatform::Finish(int status) {
   parts.finished = true;
   // A terminal that hung up (or a reader that went away) at the very end, after the last look at
   // the requests, still ends the run with its status.
-  if (const int terminate_status = ProcessRequestFlags().terminate_status(); terminate_status != 0) {
+  if (const int terminate_status = ProcessRequestFlags().terminate_status();
+      terminate_status != 0) {
     return terminate_status;
   }
   return status;

@@ -37,8 +37,8 @@ ScreenRenderer& WindowRenderer::Active() {
 
 std::unique_ptr<TerminalRenderer> WindowRenderer::MakeConsole() const {
   return std::make_unique<TerminalRenderer>(
-      out_, TerminalRenderer::Options{options_.utf8, options_.colours, options_.now,
-                                      options_.last_row});
+      out_,
+      TerminalRenderer::Options{options_.utf8, options_.colours, options_.now, options_.last_row});
 }
 
 std::unique_ptr<TranscriptRenderer> WindowRenderer::MakeTranscript() const {

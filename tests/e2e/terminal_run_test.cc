@@ -326,8 +326,8 @@ TEST_F(TerminalRunTest, NoFreeFileHandleIsTooManyFiles) {
 
 TEST_F(TerminalRunTest, OutputPipedTheDialogueIsShownThroughStandardError) {
   // The transcript of the same replies read from a pipe, as a run without a keyboard writes it.
-  const CommandResult reference = RunShell("cd " + ShellQuote(dir.path()) +
-                                           " && printf '12abc\\n52\\n' | " + Program());
+  const CommandResult reference =
+      RunShell("cd " + ShellQuote(dir.path()) + " && printf '12abc\\n52\\n' | " + Program());
   ASSERT_EQ(reference.status, 0);
 
   tmux.Run(Program() + " | cat > out.txt");

@@ -150,9 +150,7 @@ TEST_F(WindowTest, ResizedAtEachHeldStageShowsTheScreenAgainOnceTheWindowHoldsIt
     for (const Size size : sizes) {
       tmux.Resize(size.columns, size.rows);
       PaneScreen s;
-      EXPECT_TRUE(ShownIn(size, model, &s))
-          << Name(size) << "\n"
-          << model.Dump() << s.Dump();
+      EXPECT_TRUE(ShownIn(size, model, &s)) << Name(size) << "\n" << model.Dump() << s.Dump();
     }
 
     file->Release();

@@ -10,8 +10,8 @@
 namespace zelmar::testing {
 
 /// A 25x80 terminal in memory that replays the control sequences the terminal renderer writes:
-/// CUP, ED 2, SGR (0, 1, 22, 30-37, 39, 40-47, 49), DECSTBM, DECAWM, DECTCEM, LF, CR, BS and UTF-8 text.
-/// Anything else is recorded in `unknown`, so a test sees a sequence it did not expect.
+/// CUP, ED 2, SGR (0, 1, 22, 30-37, 39, 40-47, 49), DECSTBM, DECAWM, DECTCEM, LF, CR, BS and UTF-8
+/// text. Anything else is recorded in `unknown`, so a test sees a sequence it did not expect.
 class Ecma48Decoder {
  public:
   static constexpr int kRows = 25;

@@ -56,7 +56,9 @@ std::string Shown(const std::string& text) {
   return shown;
 }
 
-bool HasControlSequence(const std::string& bytes) { return bytes.find('\x1b') != std::string::npos; }
+bool HasControlSequence(const std::string& bytes) {
+  return bytes.find('\x1b') != std::string::npos;
+}
 
 class WindowRendererTest : public ::testing::Test {
  protected:

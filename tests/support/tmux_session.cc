@@ -213,8 +213,8 @@ std::vector<std::string> TmuxSession::JoinedLines(bool history) {
 }
 
 void TmuxSession::Resize(int columns, int rows) {
-  Tmux({"resize-window", "-t", "zelmar", "-x", std::to_string(columns), "-y",
-        std::to_string(rows)});
+  Tmux(
+      {"resize-window", "-t", "zelmar", "-x", std::to_string(columns), "-y", std::to_string(rows)});
   columns_ = columns;
   rows_ = rows;
   // tmux passes a new size on to the pane's terminal a moment later, and may fold quick changes
@@ -299,9 +299,9 @@ bool TmuxSession::ShellEchoesNormally(PaneScreen* last) {
 }
 
 bool TmuxSession::ScrollingAndWrapAsNormal() {
-  const std::vector<std::string> state = Tmux(
-      {"display-message", "-p", "-t", "zelmar",
-       "#{scroll_region_upper} #{scroll_region_lower} #{wrap_flag} #{pane_height}"});
+  const std::vector<std::string> state =
+      Tmux({"display-message", "-p", "-t", "zelmar",
+            "#{scroll_region_upper} #{scroll_region_lower} #{wrap_flag} #{pane_height}"});
   if (state.empty()) return false;
   std::stringstream in(state.front());
   int upper = -1, lower = -1, wrap = -1, height = -1;
