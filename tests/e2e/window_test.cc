@@ -97,8 +97,8 @@ std::vector<std::string> FinalLines(const std::string& result) {
     lines.push_back(WithoutTime(result.substr(at, end - at)));
     at = end + 2;
   }
-  lines.push_back("");
-  lines.push_back("(Look in C:\\PI.TXT for full readout.)");
+  lines.emplace_back("");
+  lines.emplace_back("(Look in C:\\PI.TXT for full readout.)");
   return WithoutTrailingEmpty(lines);
 }
 

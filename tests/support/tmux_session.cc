@@ -316,7 +316,7 @@ bool TmuxSession::SeqScrollsNormally(PaneScreen* last) {
   if (last != nullptr) *last = s;
   const std::string marker = "EXIT" + std::to_string(runs_) + "=";
   const int exit_row = s.FindRow(marker);
-  if (!ended || exit_row != rows_ - 1 || s.Row(rows_).rfind("$", 0) != 0) return false;
+  if (!ended || exit_row != rows_ - 1 || !s.Row(rows_).starts_with('$')) return false;
   for (int row = 1; row < exit_row; ++row) {
     if (s.Row(row) != std::to_string(60 - (exit_row - 1 - row))) return false;
   }
