@@ -28,8 +28,10 @@ void Console::Act(const KeyRequests& requests) {
 }
 
 std::int32_t Console::AskInteger(std::string_view prompt, std::optional<std::string_view> given) {
-  return AskForInteger(
+  const std::int32_t value = AskForInteger(
       screen_, platform_.keyboard, prompt, [this] { BreakCheck(); }, given);
+  platform_.display.ReplyTaken();
+  return value;
 }
 
 float Console::ClockReading() { return zelmar::ClockReading(platform_.clock.Now()); }

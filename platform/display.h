@@ -28,6 +28,9 @@ class Display {
   virtual void BeforeKeyWait() { Flush(); }
   /// The end of the run: shows what is still to show. Nothing is drawn after it.
   virtual void Finish() { Flush(); }
+  /// The prompt has taken its reply: what is shown from now on is no longer part of the dialogue
+  /// with the person at the keyboard.
+  virtual void ReplyTaken() {}
 };
 
 }  // namespace zelmar

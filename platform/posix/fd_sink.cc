@@ -5,6 +5,8 @@
 
 #include <cerrno>
 
+#include "platform/posix/job_control.h"
+
 namespace zelmar {
 
 int WriteAll(int fd, std::string_view bytes) {
@@ -27,5 +29,9 @@ int WriteAll(int fd, std::string_view bytes) {
 }
 
 int FdSink::Write(std::string_view bytes) { return WriteAll(fd_, bytes); }
+
+int TerminalSink::Write(std::string_view bytes) {
+  return TerminalLetsWrite(fd_) ? WriteAll(fd_, bytes) : 0;
+}
 
 }  // namespace zelmar

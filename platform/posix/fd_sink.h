@@ -15,6 +15,18 @@ class FdSink final : public ByteSink {
   int fd_;
 };
 
+/// Writes the screen to a terminal: as FdSink, but while the process is in the background of a
+/// terminal that stops background output, the bytes are dropped rather than the process
+/// stopped (the screen is drawn whole again when it comes back to the foreground).
+class TerminalSink final : public ByteSink {
+ public:
+  explicit TerminalSink(int fd) : fd_(fd) {}
+  int Write(std::string_view bytes) override;
+
+ private:
+  int fd_;
+};
+
 /// The loop behind FdSink, for the files and the terminal guard's signal path as well: 0 or the
 /// error number. Async-signal-safe (write and poll only).
 int WriteAll(int fd, std::string_view bytes);

@@ -9,8 +9,9 @@
 namespace zelmar {
 
 /// What both keyboards share: the requests come from the process's flags, and a process that was
-/// continued after a stop takes its terminal back (`on_resume`) at the next break check or wait,
-/// on the program's own thread.
+/// continued after a stop, or whose terminal window changed its size, takes its terminal back
+/// and shows the screen again (`on_resume`) at the next break check or wait, on the program's
+/// own thread.
 class PosixKeyboard : public Keyboard {
  public:
   PosixKeyboard(RequestFlags& flags, const WakePipe& wake, std::function<void()> on_resume)
@@ -27,9 +28,12 @@ class PosixKeyboard : public Keyboard {
   virtual void Stop() {}
 
  protected:
-  /// Takes the terminal back if the process was continued since the last look.
+  /// Takes the terminal back if the process was continued or the window changed since the last
+  /// look.
   void TakeBackTerminal() {
-    if (flags_.TakeResumed() && on_resume_) on_resume_();
+    const bool resumed = flags_.TakeResumed();
+    const bool window_changed = flags_.TakeWindowChanged();
+    if ((resumed || window_changed) && on_resume_) on_resume_();
   }
 
   RequestFlags& flags_;

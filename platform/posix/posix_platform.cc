@@ -17,12 +17,15 @@
 #include "platform/posix/terminal_guard.h"
 #include "platform/posix/terminal_keyboard.h"
 #include "platform/posix/wake_pipe.h"
+#include "platform/posix/window_size.h"
 #include "platform/terminal/buffered_output.h"
+#include "platform/terminal/dialogue_echo.h"
 #include "platform/terminal/glyphs.h"
 #include "platform/terminal/output_mode.h"
 #include "platform/terminal/request_flags.h"
 #include "platform/terminal/terminal_renderer.h"
 #include "platform/terminal/transcript_renderer.h"
+#include "platform/terminal/window_renderer.h"
 
 namespace zelmar {
 
@@ -51,25 +54,37 @@ class StandardErrorCopy final : public ReportCopy {
   }
 };
 
+bool StandardOutputWindowHoldsConsole() {
+  const WindowSize size = TerminalWindowSize(STDOUT_FILENO);
+  return WindowHoldsConsole(size.rows, size.columns);
+}
+
 }  // namespace
 
 struct PosixPlatform::Parts {
   Parts();
-  std::unique_ptr<ScreenRenderer> MakeRenderer(OutputMode mode, bool utf8);
+  std::unique_ptr<ScreenRenderer> MakeRenderer(OutputMode mode, bool utf8, bool input_is_terminal);
   std::unique_ptr<PosixKeyboard> MakeKeyboard(bool input_is_terminal);
   void TakeBackTerminal();
 
   TerminalGuard guard;
-  FdSink stdout_sink{STDOUT_FILENO};
-  BufferedOutput output{stdout_sink, OnScreenWriteFailure};
+  FdSink stdout_file{STDOUT_FILENO};
+  TerminalSink stdout_terminal{STDOUT_FILENO};
+  BufferedOutput output{isatty(STDOUT_FILENO) == 1 ? static_cast<ByteSink&>(stdout_terminal)
+                                                   : static_cast<ByteSink&>(stdout_file),
+                        OnScreenWriteFailure};
+  // The dialogue on standard error, when standard output is not the terminal.
+  TerminalSink stderr_terminal{STDERR_FILENO};
+  BufferedOutput echo_output{stderr_terminal, OnScreenWriteFailure};
   std::unique_ptr<ScreenRenderer> display;
+  // The display when it is drawn on a terminal; null for a transcript.
+  WindowRenderer* window = nullptr;
   std::unique_ptr<PosixKeyboard> keyboard;
   PosixClock clock;
   PosixFileSystem files;
   PrinterFile printer;
   StandardErrorCopy report_copy;
   std::unique_ptr<Platform> platform;
-  bool screen_drawn = false;
   bool finished = false;
 };
 
@@ -83,23 +98,36 @@ PosixPlatform::Parts::Parts() {
   const bool output_is_terminal = isatty(STDOUT_FILENO) == 1;
   screen_is_terminal = output_is_terminal;
   keyboard = MakeKeyboard(input_is_terminal);
-  display = MakeRenderer(ChooseOutputMode(output_is_terminal, std::getenv("TERM")), utf8);
-  platform =
-      std::make_unique<Platform>(Platform{*display, *keyboard, clock, files, printer,
-                                          input_is_terminal, output_is_terminal, &report_copy});
+  display = MakeRenderer(ChooseOutputMode(output_is_terminal, std::getenv("TERM")), utf8,
+                         input_is_terminal);
+  platform = std::make_unique<Platform>(
+      Platform{*display, *keyboard, clock, files, printer, input_is_terminal, output_is_terminal,
+               &report_copy});
 }
 
-std::unique_ptr<ScreenRenderer> PosixPlatform::Parts::MakeRenderer(OutputMode mode, bool utf8) {
-  if (mode != OutputMode::kTerminal) {
+std::unique_ptr<ScreenRenderer> PosixPlatform::Parts::MakeRenderer(OutputMode mode, bool utf8,
+                                                                   bool input_is_terminal) {
+  if (mode == OutputMode::kDumbTerminal) {
     return std::make_unique<TranscriptRenderer>(
-        output, TranscriptRenderer::Options{utf8, mode == OutputMode::kDumbTerminal,
-                                            MonotonicMilliseconds});
+        output, TranscriptRenderer::Options{utf8, true, MonotonicMilliseconds});
   }
-  auto renderer = std::make_unique<TerminalRenderer>(
-      output, TerminalRenderer::Options{utf8, MonotonicMilliseconds, &guard.last_row()});
-  guard.NoteScreen(STDOUT_FILENO);
-  screen_drawn = true;
-  renderer->Begin();
+  if (mode == OutputMode::kTranscript) {
+    auto transcript = std::make_unique<TranscriptRenderer>(
+        output, TranscriptRenderer::Options{utf8, false, MonotonicMilliseconds});
+    if (!input_is_terminal || isatty(STDERR_FILENO) != 1) return transcript;
+    return std::make_unique<DialogueEcho>(
+        std::move(transcript),
+        std::make_unique<TranscriptRenderer>(
+            echo_output, TranscriptRenderer::Options{utf8, true, MonotonicMilliseconds}));
+  }
+  const bool holds_console = StandardOutputWindowHoldsConsole();
+  if (holds_console) guard.NoteScreen(STDOUT_FILENO);
+  auto renderer = std::make_unique<WindowRenderer>(
+      output,
+      WindowRenderer::Options{utf8, ColoursWanted(std::getenv("NO_COLOR")), MonotonicMilliseconds,
+                              &guard.last_row()},
+      holds_console);
+  window = renderer.get();
   return renderer;
 }
 
@@ -118,8 +146,15 @@ std::unique_ptr<PosixKeyboard> PosixPlatform::Parts::MakeKeyboard(bool input_is_
 void PosixPlatform::Parts::TakeBackTerminal() {
   if (finished) return;
   guard.ReenterKeyMode();
-  if (screen_drawn) guard.NoteScreen(STDOUT_FILENO);
-  display->Redraw();
+  if (window == nullptr) {
+    display->Redraw();
+    return;
+  }
+  // A window too small for the console gets the transcript, until it is large enough again.
+  const bool holds_console = StandardOutputWindowHoldsConsole();
+  if (holds_console) guard.NoteScreen(STDOUT_FILENO);
+  window->Show(holds_console);
+  if (!window->drawn()) guard.ForgetScreen();
 }
 
 PosixPlatform::PosixPlatform() : parts_(std::make_unique<Parts>()) {}
@@ -149,6 +184,12 @@ int PosixPlatform::Finish(int status) {
   parts.keyboard->Stop();
   parts.guard.RestoreModes();
   parts.finished = true;
+  // A terminal that hung up (or a reader that went away) at the very end, after the last look at
+  // the requests, still ends the run with its status.
+  if (const int terminate_status = ProcessRequestFlags().terminate_status();
+      terminate_status != 0) {
+    return terminate_status;
+  }
   if (out_of_memory) throw std::bad_alloc();
   return status;
 }

@@ -32,6 +32,11 @@ void OnContinue(int) {
   ProcessWakePipe().Wake();
 }
 
+void OnWindowChange(int) {
+  ProcessRequestFlags().NoteWindowChanged();
+  ProcessWakePipe().Wake();
+}
+
 void Install(int signal_number, void (*handler)(int), int flags) {
   struct sigaction action {};
   action.sa_handler = handler;
@@ -86,6 +91,7 @@ void InstallSignalHandlers() {
   }
   if (!IgnoredAtStart(SIGTSTP)) Install(SIGTSTP, OnStop, SA_RESTART);
   Install(SIGCONT, OnContinue, SA_RESTART);
+  Install(SIGWINCH, OnWindowChange, SA_RESTART);
   ProvideAlternateStack();
   for (int signal_number : kCrashSignals) {
     Install(signal_number, OnCrash, SA_RESETHAND | SA_ONSTACK);

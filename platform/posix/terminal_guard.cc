@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/posix/fd_sink.h"
+#include "platform/posix/job_control.h"
 #include "platform/terminal/terminal_sequences.h"
 
 namespace zelmar {
@@ -47,13 +48,16 @@ bool TerminalGuard::EnterKeyMode(int input_fd) {
   if (tcgetattr(input_fd, &state.saved) != 0) return false;
   state.key_mode = KeyReadingMode(state.saved);
   state.input_fd.store(input_fd);
+  // Started in the background, the program takes the keyboard once it is brought to the
+  // foreground (ReenterKeyMode, on SIGCONT).
+  if (!InForeground(input_fd)) return true;
   return tcsetattr(input_fd, TCSANOW, &state.key_mode) == 0;
 }
 
 void TerminalGuard::ReenterKeyMode() {
   GuardState& state = State();
   const int fd = state.input_fd.load();
-  if (fd < 0 || tcgetpgrp(fd) != getpgrp()) return;
+  if (fd < 0 || !InForeground(fd)) return;
   tcsetattr(fd, TCSANOW, &state.key_mode);
 }
 
@@ -66,14 +70,18 @@ std::atomic<int>& TerminalGuard::last_row() { return State().last_row; }
 void TerminalGuard::RestoreModes() {
   GuardState& state = State();
   const int fd = state.input_fd.exchange(-1);
-  if (fd >= 0) tcsetattr(fd, TCSADRAIN, &state.saved);
+  // In the background the terminal has the modes its foreground job set: the program gave its
+  // own back when it was stopped, and took none since.
+  if (fd >= 0 && InForeground(fd)) tcsetattr(fd, TCSADRAIN, &state.saved);
 }
 
 void RestoreTerminalFromSignal() {
   GuardState& state = State();
   const int saved_errno = errno;
-  if (const int fd = state.input_fd.load(); fd >= 0) tcsetattr(fd, TCSANOW, &state.saved);
-  if (const int fd = state.output_fd.load(); fd >= 0) {
+  if (const int fd = state.input_fd.load(); fd >= 0 && InForeground(fd)) {
+    tcsetattr(fd, TCSANOW, &state.saved);
+  }
+  if (const int fd = state.output_fd.load(); fd >= 0 && TerminalLetsWrite(fd)) {
     // CAN: ends any control sequence that the interrupted output left half-written, so that the
     // terminal reads the leave sequence from its start.
     WriteAll(fd, "\x18");

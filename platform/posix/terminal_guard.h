@@ -19,7 +19,7 @@ class TerminalGuard {
   /// Saves the modes of the terminal on `input_fd` and switches it to key reading: no canonical
   /// mode, no echo, no flow control (Ctrl+S arrives as a key), reads that return at once; the
   /// signal keys still raise their signals, without flushing the terminal's queues. False when
-  /// `input_fd` is not a terminal.
+  /// `input_fd` is not a terminal. In the background the modes are only saved.
   bool EnterKeyMode(int input_fd);
   /// Switches to key reading again (the process was continued after a stop), if the process is
   /// in the terminal's foreground.
@@ -31,7 +31,8 @@ class TerminalGuard {
   void ForgetScreen();
   /// The lowest row of the screen that holds anything, kept by the renderer.
   std::atomic<int>& last_row();
-  /// Gives back the saved modes, once output has drained. Does nothing the second time.
+  /// Gives back the saved modes, once output has drained, if the process is in the foreground.
+  /// Does nothing the second time.
   void RestoreModes();
 };
 

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "platform/posix/job_control.h"
 #include "platform/posix/posix_clock.h"
 
 namespace zelmar {
@@ -63,10 +64,12 @@ void TerminalKeyboard::ReaderLoop() {
 }
 
 bool TerminalKeyboard::ReadOnce() {
-  pollfd fds[2] = {{fd_, POLLIN, 0}, {wake_.read_fd(), POLLIN, 0}};
+  // From the background the terminal is read again once a signal (SIGCONT) wakes the reader.
+  pollfd fds[2] = {{in_background_ ? -1 : fd_, POLLIN, 0}, {wake_.read_fd(), POLLIN, 0}};
   const bool have_wake = fds[1].fd >= 0;
   const int ready = poll(fds, have_wake ? 2 : 1, have_wake ? -1 : kPollWithoutWakeMilliseconds);
   if (ready < 0 && errno != EINTR) return false;
+  if (!have_wake || (ready > 0 && fds[1].revents != 0)) in_background_ = false;
   if (ready <= 0) return true;
   if (have_wake && fds[1].revents != 0) {
     wake_.Drain();
@@ -97,6 +100,11 @@ bool TerminalKeyboard::ReadAvailable(short events) {
   }
   char bytes[256];
   const ssize_t n = read(fd_, bytes, sizeof bytes);
+  if (n < 0 && errno == EIO && !InForeground(fd_)) {
+    // A read from the background: the keys belong to the foreground job.
+    in_background_ = true;
+    return true;
+  }
   if (n < 0) return errno == EINTR || errno == EAGAIN;
   if (n == 0) {
     // Nothing to read: a Discard emptied the terminal's queue in between, or it has hung up.
@@ -147,7 +155,7 @@ void TerminalKeyboard::Discard() {
   type_ahead_.clear();
   router_ = KeyRouter();
   ++discards_;
-  tcflush(fd_, TCIFLUSH);
+  if (InForeground(fd_)) tcflush(fd_, TCIFLUSH);
   flags_.DiscardKeyRequests();
 }
 

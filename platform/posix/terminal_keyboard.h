@@ -51,6 +51,8 @@ class TerminalKeyboard final : public PosixKeyboard {
   /// Counts the Discard calls; keys of a read that a Discard overtook are dropped.
   unsigned discards_ = 0;
   int empty_reads_ = 0;
+  /// The reader found the process in the terminal's background and waits for a wake-up.
+  bool in_background_ = false;
   std::atomic<bool> stopping_{false};
   std::thread reader_;
 };

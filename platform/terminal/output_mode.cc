@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "platform/cell_grid.h"
+
 namespace zelmar {
 
 OutputMode ChooseOutputMode(bool output_is_terminal, const char* term) {
@@ -10,6 +12,13 @@ OutputMode ChooseOutputMode(bool output_is_terminal, const char* term) {
     return OutputMode::kDumbTerminal;
   }
   return OutputMode::kTerminal;
+}
+
+bool ColoursWanted(const char* no_color) { return no_color == nullptr || *no_color == '\0'; }
+
+bool WindowHoldsConsole(int rows, int columns) {
+  if (rows <= 0 || columns <= 0) return true;
+  return rows >= CellGrid::kScrollRows && columns >= CellGrid::kColumns;
 }
 
 }  // namespace zelmar

@@ -39,6 +39,11 @@ void RequestFlags::NoteResumed() {
   pending_.store(true);
 }
 
+void RequestFlags::NoteWindowChanged() {
+  window_changed_.store(true);
+  pending_.store(true);
+}
+
 bool RequestFlags::HasKeyRequests() const {
   return break_.load() || pause_.load() || echo_toggles_.load() != 0 ||
          terminate_status_.load() != 0 || output_error_.load() != 0;
@@ -53,7 +58,10 @@ KeyRequests RequestFlags::Take() {
   requests.pause = pause_.load();
   requests.terminate_status = terminate_status_.load();
   requests.output_error = output_error_.exchange(0);
-  if (requests.pause || requests.terminate_status != 0 || resumed_.load()) pending_.store(true);
+  if (requests.pause || requests.terminate_status != 0 || resumed_.load() ||
+      window_changed_.load()) {
+    pending_.store(true);
+  }
   return requests;
 }
 

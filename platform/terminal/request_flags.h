@@ -26,8 +26,10 @@ class RequestFlags {
   int TakeOutputError() { return output_error_.exchange(0); }
   /// The process was continued after a stop: the terminal must be taken back.
   void NoteResumed();
+  /// The terminal's window has changed its size: the screen must be shown again.
+  void NoteWindowChanged();
 
-  /// Whether Take or TakeResumed has anything to report.
+  /// Whether Take, TakeResumed or TakeWindowChanged has anything to report.
   bool AnyPending() const { return pending_.load(); }
   /// Whether a break check has something to act on (a pause in force counts).
   bool HasKeyRequests() const;
@@ -38,6 +40,8 @@ class RequestFlags {
   KeyRequests Take();
   /// True once after each NoteResumed.
   bool TakeResumed() { return resumed_.exchange(false); }
+  /// True once after each NoteWindowChanged.
+  bool TakeWindowChanged() { return window_changed_.exchange(false); }
   /// Forgets the break, pause and print-echo keys typed ahead (not a terminate request).
   void DiscardKeyRequests();
 
@@ -51,6 +55,7 @@ class RequestFlags {
   std::atomic<int> terminate_status_{0};
   std::atomic<int> output_error_{0};
   std::atomic<bool> resumed_{false};
+  std::atomic<bool> window_changed_{false};
 };
 
 /// The process's one set of flags, which the signal handlers reach.

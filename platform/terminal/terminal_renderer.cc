@@ -88,11 +88,34 @@ void TerminalRenderer::Redraw() {
   for (int row = 1; row <= CellGrid::kRows; ++row) {
     for (int column = 1; column <= CellGrid::kColumns; ++column) {
       const CellGrid::Cell& cell = grid_.at(row, column);
-      // A blank on the black background looks as the erased screen does already.
-      if (cell.ch != ' ' || (cell.colour & 0x70) != 0) WriteCell(row, column);
+      // A blank in the default colours looks as the erased screen does already.
+      if (cell.ch != ' ' || !ShowsDefaultBackground(cell.colour, options_.colours)) {
+        WriteCell(row, column);
+      }
     }
   }
   Flush();
+}
+
+void TerminalRenderer::TakeOver(const CellGrid& cells, int cursor_row, int cursor_column) {
+  grid_ = cells;
+  cursor_row_ = cursor_row;
+  cursor_column_ = cursor_column;
+  Redraw();
+}
+
+void TerminalRenderer::GiveUp() {
+  if (finished_) return;
+  for (int index : dirty_) is_dirty_[index] = false;
+  dirty_.clear();
+  out_.Append(sequence::kDefaultColours);
+  out_.Append(sequence::kScrollWholeScreen);
+  out_.Append(sequence::kAutoWrapOn);
+  out_.Append(sequence::kShowCursor);
+  out_.Append(sequence::kEraseDisplay);
+  AppendCursorPosition(out_.buffer(), 1, 1);
+  out_.Flush();
+  finished_ = true;
 }
 
 void TerminalRenderer::Finish() {
@@ -157,15 +180,23 @@ bool TerminalRenderer::GapWritable(int row, int column) const {
   for (int c = terminal_column_; c < column; ++c) {
     const CellGrid::Cell& cell = grid_.at(row, c);
     const bool same_look = cell.colour == terminal_colour_ ||
-                           (cell.ch == ' ' && (cell.colour & 0x70) == (terminal_colour_ & 0x70));
+                           (cell.ch == ' ' && SameBackground(cell.colour, terminal_colour_));
     if (!same_look) return false;
   }
   return true;
 }
 
+bool TerminalRenderer::SameBackground(Colour colour, int terminal_colour) const {
+  if (terminal_colour < 0) return false;
+  const auto other = static_cast<Colour>(terminal_colour);
+  const bool default_background = ShowsDefaultBackground(colour, options_.colours);
+  if (default_background != ShowsDefaultBackground(other, options_.colours)) return false;
+  return default_background || (colour & 0x70) == (other & 0x70);
+}
+
 void TerminalRenderer::SetTerminalColour(Colour colour) {
   if (colour == terminal_colour_) return;
-  AppendColour(out_.buffer(), colour);
+  AppendColour(out_.buffer(), colour, options_.colours);
   terminal_colour_ = colour;
 }
 

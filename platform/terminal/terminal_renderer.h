@@ -22,6 +22,8 @@ class TerminalRenderer final : public ScreenRenderer {
   struct Options {
     /// Code 2 as U+263B rather than "*".
     bool utf8 = true;
+    /// Colours as the attributes say; false (NO_COLOR) for none at all, bold kept.
+    bool colours = true;
     /// A monotonic clock in milliseconds.
     std::function<std::int64_t()> now;
     /// Kept up to date with the lowest row that holds anything, for the signal handlers that
@@ -40,6 +42,16 @@ class TerminalRenderer final : public ScreenRenderer {
   void MoveCursor(int row, int column) override;
   void Flush() override;
   void Redraw() override;
+  /// Takes over a screen that was shown another way until now (`cells`, the cursor at
+  /// `cursor_row`, `cursor_column`) and draws it whole, modes included.
+  void TakeOver(const CellGrid& cells, int cursor_row, int cursor_column);
+  /// Gives the window up to a transcript: default colours, the whole screen scrolling, auto-wrap
+  /// on, the cursor visible, the window erased and the cursor at its top left. Draws nothing
+  /// after it.
+  void GiveUp();
+  const CellGrid& cells() const { return grid_; }
+  int cursor_row() const { return cursor_row_; }
+  int cursor_column() const { return cursor_column_; }
   /// Shows the rest, then default colours, the whole screen scrolling, auto-wrap on, the cursor
   /// visible at column 1 below the lowest row written.
   void Finish() override;
@@ -54,6 +66,8 @@ class TerminalRenderer final : public ScreenRenderer {
   void PlaceTerminalCursor(int row, int column);
   /// Whether the cells from the terminal's cursor up to `column` can be written as they are shown.
   bool GapWritable(int row, int column) const;
+  /// Whether a blank in `colour` shows the same background as one in `terminal_colour`.
+  bool SameBackground(Colour colour, int terminal_colour) const;
   void SetTerminalColour(Colour colour);
   void EnterScreenModes();
   void NoteLastRow();

@@ -9,6 +9,9 @@ namespace {
 // The PC's colour bits are blue, green, red from the lowest; the terminal's red, green, blue.
 constexpr char kTerminalColourDigit[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
 
+// White on black, with or without the intensity bit: drawn in the terminal's default colours.
+constexpr Colour kOrdinaryColour = 0x07;
+
 // Decimal digits of a small positive number; no allocation, so the signal path may use it.
 std::size_t WriteNumber(int value, char* out) {
   char digits[12];
@@ -38,8 +41,17 @@ void AppendCursorPosition(std::string& out, int row, int column) {
   out.append(bytes, n);
 }
 
-void AppendColour(std::string& out, Colour colour) {
-  // SGR: 0 resets, 1 is increased intensity, 3x the foreground, 4x the background.
+bool ShowsDefaultBackground(Colour colour, bool colours) {
+  return !colours || (colour & 0x77) == kOrdinaryColour;
+}
+
+void AppendColour(std::string& out, Colour colour, bool colours) {
+  // SGR: 0 resets to the default colours, 1 is increased intensity, 3x the foreground, 4x the
+  // background.
+  if (ShowsDefaultBackground(colour, colours)) {
+    out.append((colour & 0x08) != 0 ? "\x1b[0;1m" : "\x1b[0m");
+    return;
+  }
   out.append("\x1b[0;");
   if (colour & 0x08) out.append("1;");
   out.push_back('3');

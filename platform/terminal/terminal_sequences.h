@@ -23,9 +23,15 @@ inline constexpr char kLineFeed = '\n';  // LF: at the bottom margin it scrolls 
 /// CUP: the cursor to `row`, `column` (from 1).
 void AppendCursorPosition(std::string& out, int row, int column);
 
-/// SGR for a text cell's colour attribute: the intensity bit as "bold" (increased intensity), the
-/// three colour bits of foreground and background in the terminal's colour order.
-void AppendColour(std::string& out, Colour colour);
+/// SGR for a text cell's colour attribute. The console's ordinary colours, 7 on 0, are the
+/// terminal's default foreground and background, so that a light-themed terminal keeps its theme,
+/// and 15 on 0 is the default foreground in bold. Any other attribute: the intensity bit as "bold"
+/// (increased intensity), the three colour bits of foreground and background in the terminal's
+/// colour order. Without `colours` (NO_COLOR), only the intensity bit is shown, as bold.
+void AppendColour(std::string& out, Colour colour, bool colours = true);
+
+/// Whether a blank cell in `colour` looks as a cell erased in the default colours does.
+bool ShowsDefaultBackground(Colour colour, bool colours = true);
 
 /// Everything that gives the terminal back after the screen: default colours, the whole screen
 /// as scrolling area, auto-wrap on, the cursor visible and at column 1 of the row below

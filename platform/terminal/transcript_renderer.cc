@@ -53,6 +53,16 @@ void TranscriptRenderer::BeforeKeyWait() {
   Flush();
 }
 
+void TranscriptRenderer::TakeOver(const CellGrid& cells, int cursor_row, int cursor_column) {
+  grid_ = cells;
+  pending_from_ = 1;
+  written_.reset();
+  shown_row_ = 0;
+  shown_cells_.clear();
+  MoveCursor(cursor_row, cursor_column);
+  if (options_.show_cursor_row) BeforeKeyWait();
+}
+
 void TranscriptRenderer::Finish() {
   if (finished_) return;
   CatchUp();

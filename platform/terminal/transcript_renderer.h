@@ -38,6 +38,13 @@ class TranscriptRenderer final : public ScreenRenderer {
   void Flush() override;
   void BeforeKeyWait() override;
   void Redraw() override {}
+  /// Takes over a screen that was drawn until now (`cells`, the cursor at `cursor_row`,
+  /// `cursor_column`): the transcript goes on from its rows, and on a terminal the rows down to
+  /// the cursor's are shown at once.
+  void TakeOver(const CellGrid& cells, int cursor_row, int cursor_column);
+  const CellGrid& cells() const { return grid_; }
+  int cursor_row() const { return cursor_row_; }
+  int cursor_column() const { return cursor_column_; }
   /// The rows still on the screen, then everything written out.
   void Finish() override;
 

@@ -1,7 +1,8 @@
 // A terminal that hangs up under a run: the run ends at once with the status of SIGHUP, whether
 // the signal comes or is ignored (then the writes that fail with EIO end it), and never spins.
-// The run is held for the hang-up: at the prompt, or in a pause (its result file a FIFO read by
-// the test, so that the run cannot end before the pause key is acted upon).
+// The run is held for the hang-up: at the prompt, in a pause (its result file a FIFO read by the
+// test, so that the run cannot end before the pause key is acted upon), or at the closing prompt
+// after a break.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -15,15 +16,18 @@ namespace zelmar::e2e {
 namespace {
 
 TEST(HangUpTest, RunEndsAtOnceWithTheStatusOfSigHup) {
+  enum class Stage { kPrompt, kComputing, kClosingPrompt };
   struct Case {
     const char* name;
     bool ignore_hangup_signal;
-    bool while_computing;
+    Stage stage;
   } cases[] = {
-      {"at the prompt, SIGHUP", false, false},
-      {"at the prompt, SIGHUP ignored", true, false},
-      {"while computing, SIGHUP", false, true},
-      {"while computing, SIGHUP ignored", true, true},
+      {"at the prompt, SIGHUP", false, Stage::kPrompt},
+      {"at the prompt, SIGHUP ignored", true, Stage::kPrompt},
+      {"while computing, SIGHUP", false, Stage::kComputing},
+      {"while computing, SIGHUP ignored", true, Stage::kComputing},
+      {"at the closing prompt, SIGHUP", false, Stage::kClosingPrompt},
+      {"at the closing prompt, SIGHUP ignored", true, Stage::kClosingPrompt},
   };
   for (const Case& c : cases) {
     testing::ScratchFolder dir;
@@ -36,7 +40,12 @@ TEST(HangUpTest, RunEndsAtOnceWithTheStatusOfSigHup) {
       return testing::WaitsForAKey(run.pid());
     };
     ASSERT_TRUE(testing::HoldUntil(file, run.pid(), waits_for_a_key)) << c.name;
-    if (c.while_computing) {
+    if (c.stage == Stage::kClosingPrompt) {
+      run.Type("\x03");
+      ASSERT_TRUE(run.ReadUntil("Hit any key to return to system")) << c.name;
+      ASSERT_TRUE(testing::HoldUntil(file, run.pid(), waits_for_a_key)) << c.name;
+    }
+    if (c.stage == Stage::kComputing) {
       // A spinner glyph after the echoed reply shows the run has begun; the pause key holds it.
       run.Type("131051\r");
       ASSERT_TRUE(run.ReadUntil("131051")) << c.name;

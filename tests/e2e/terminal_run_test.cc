@@ -9,127 +9,16 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
-#include "tests/support/held_run.h"
-#include "tests/support/scratch_folder.h"
-#include "tests/support/shell_command.h"
-#include "tests/support/tmux_session.h"
+#include "tests/e2e/terminal_run_fixture.h"
+#include "tests/support/pty_run.h"
 
 namespace zelmar::e2e {
 namespace {
-
-constexpr const char* kDoneMark = "\u263B";
-// The largest request; its result file is a FIFO read by the test, so that the run cannot end
-// before the test lets it, however fast it computes.
-constexpr const char* kLongRun = "131051";
-
-class TerminalRunTest : public ::testing::Test {
- protected:
-  std::string Program() const { return ShellQuote(ZELMAR_B_PATH); }
-
-  /// Starts the program and waits for its prompt, the cursor after "? ".
-  void StartAtPrompt(const std::string& command) {
-    tmux.Run(command);
-    PaneScreen s;
-    ASSERT_TRUE(tmux.WaitFor(
-        [](const PaneScreen& p) {
-          return p.Row(1) == "How many digits?" && p.cursor_row == 1 && p.cursor_column == 18;
-        },
-        &s))
-        << s.Dump();
-  }
-
-  /// Starts the largest run with its result file held by the test, and waits until its
-  /// progress row shows.
-  void StartLongRun() {
-    file = std::make_unique<testing::HeldResultFile>(dir / "pi.txt");
-    StartAtPrompt(Program());
-    tmux.Type(kLongRun);
-    tmux.Keys({"Enter"});
-    PaneScreen s;
-    ASSERT_TRUE(tmux.WaitFor([](const PaneScreen& p) { return !p.Row(2).empty(); }, &s))
-        << s.Dump();
-    pid = tmux.ProgramPid();
-    ASSERT_GT(pid, 0);
-  }
-
-  /// Waits until `held()`, letting the held run write on whenever its file is full.
-  bool Hold(const std::function<bool()>& held) { return testing::HoldUntil(*file, pid, held); }
-
-  /// Whether the program waits for a key (a pause holds it), reached while the run writes on.
-  bool HeldForAKey() {
-    return Hold([this] { return testing::WaitsForAKey(pid); });
-  }
-
-  /// Whether the screen shows `text`, reached while the run writes on.
-  bool HoldUntilShown(const std::string& text, PaneScreen* last) {
-    return Hold([&] {
-      *last = tmux.Capture();
-      return last->FindRow(text) != 0;
-    });
-  }
-
-  /// Presses a key until the program has ended (keys pressed during the closing prompt's short
-  /// pause are thrown away), then clears the shell's line of any key that came too late.
-  int PressKeyUntilExit(PaneScreen* last) {
-    int status = -1;
-    for (int attempt = 0; attempt < 20 && status < 0; ++attempt) {
-      tmux.Type("x");
-      status = tmux.WaitForExit(last, std::chrono::milliseconds(500));
-    }
-    tmux.Keys({"C-u"});
-    return status;
-  }
-
-  /// Whether the processor time of `pid` stands still (or, with `still` false, moves on) from
-  /// one look to the next, 300 ms apart, within a few seconds; a full result file is read
-  /// meanwhile, so that a run that goes on can.
-  bool ProcessorTimeStands(bool still) {
-    const auto ticks = [this] {
-      std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-      std::string field;
-      long sum = 0;
-      for (int i = 1; i <= 15 && stat >> field; ++i) {
-        if (i >= 14) sum += std::atol(field.c_str());  // user and system time
-      }
-      return sum;
-    };
-    long before = ticks();
-    for (int look = 0; look < 20; ++look) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
-      if (!still && file->Full()) file->ReadSome();
-      const long now = ticks();
-      if ((now == before) == still) return true;
-      before = now;
-    }
-    return false;
-  }
-
-  void ExpectTerminalGivenBack() {
-    EXPECT_TRUE(tmux.ModesAsBefore()) << "the terminal's modes after the run";
-    PaneScreen s;
-    EXPECT_TRUE(tmux.ShellEchoesNormally(&s)) << s.Dump();
-  }
-
-  /// Every character of rows 1 to `last_row` is white on black, the done marks bright white.
-  static void ExpectProgramColours(const PaneScreen& s, int last_row) {
-    for (int row = 1; row <= last_row; ++row) {
-      for (int column = 1; column <= TmuxSession::kColumns; ++column) {
-        const PaneCell& cell = s.cell(row, column);
-        if (cell.glyph == " ") continue;
-        const int colour = cell.glyph == kDoneMark ? 15 : 7;
-        EXPECT_EQ(CellColour(cell), colour) << "row " << row << " column " << column;
-      }
-    }
-  }
-
-  testing::ScratchFolder dir;
-  TmuxSession tmux{dir.path()};
-  std::unique_ptr<testing::HeldResultFile> file;
-  int pid = 0;
-};
 
 TEST_F(TerminalRunTest, PromptEditingRetryDialogueAndTheResult) {
   StartAtPrompt(Program());
@@ -171,6 +60,40 @@ TEST_F(TerminalRunTest, PromptEditingRetryDialogueAndTheResult) {
   EXPECT_EQ(s.FindRow("EXIT"), last + 1) << "the shell goes on below the output\n" << s.Dump();
   ExpectProgramColours(s, last);
   EXPECT_EQ(testing::ReadFile(dir / "pi.txt").rfind("pi = 3+.\r\n", 0), 0u);
+  ExpectTerminalGivenBack();
+}
+
+TEST_F(TerminalRunTest, TheTerminalsOwnColoursWithAndWithoutNoColor) {
+  for (const std::string setting : {"", "NO_COLOR=1"}) {
+    SCOPED_TRACE(setting);
+    // What the program writes: bold for the done marks, no colour of its own.
+    std::vector<std::string> environment = {"TERM=xterm"};
+    if (!setting.empty()) environment.push_back(setting);
+    testing::PtyRun run(ZELMAR_B_PATH, dir.path(), environment);
+    ASSERT_TRUE(run.ReadUntil("How many digits? ")) << run.output();
+    run.Type("52\r");
+    ASSERT_EQ(run.Finish(), 0) << run.output();
+    const std::string& bytes = run.output();
+    for (std::size_t at = bytes.find("\x1b["); at != std::string::npos;
+         at = bytes.find("\x1b[", at + 1)) {
+      std::size_t end = at + 2;  // the final byte of the sequence: 0x40 to 0x7E
+      while (end < bytes.size() && (bytes[end] < 0x40 || bytes[end] > 0x7E)) ++end;
+      ASSERT_LT(end, bytes.size());
+      if (bytes[end] != 'm') continue;
+      const std::string parameters = bytes.substr(at + 2, end - at - 2);
+      EXPECT_TRUE(parameters == "0" || parameters == "0;1") << "SGR " << parameters;
+    }
+
+    StartAtPrompt(setting.empty() ? Program() : setting + " " + Program());
+    tmux.Type("52");
+    tmux.Keys({"Enter"});
+    PaneScreen s;
+    ASSERT_EQ(tmux.WaitForExit(&s), 0) << s.Dump();
+    EXPECT_EQ(s.Row(2), std::string(kDoneMark) + kDoneMark + kDoneMark + kDoneMark) << s.Dump();
+    ExpectProgramColours(s, s.FindRow("(Look in C:\\PI.TXT for full readout.)"));
+    tmux.Run("clear");
+    ASSERT_EQ(tmux.WaitForExit(), 0);
+  }
   ExpectTerminalGivenBack();
 }
 
@@ -276,6 +199,76 @@ TEST_F(TerminalRunTest, SuspendGivesTheTerminalBackAndResumeRedrawsTheScreen) {
   ASSERT_TRUE(HoldUntilShown("*Break*", &s)) << "the keys reach it again\n" << s.Dump();
   file->Release();
   EXPECT_EQ(PressKeyUntilExit(&s), 0) << s.Dump();
+  ExpectTerminalGivenBack();
+}
+
+TEST_F(TerminalRunTest, ResumedInTheBackgroundComputesOnAndEndsWithoutStopping) {
+  // With "tostop" the terminal stops a background job that writes: then nothing is drawn.
+  for (const bool tostop : {false, true}) {
+    SCOPED_TRACE(tostop ? "tostop" : "background output let through");
+    if (tostop) {
+      tmux.Run("stty tostop");
+      ASSERT_EQ(tmux.WaitForExit(), 0);
+    }
+    StartLongRun();
+    tmux.Keys({"C-z"});
+    PaneScreen s;
+    ASSERT_TRUE(tmux.WaitForText("Stopped", &s)) << s.Dump();
+    // (What the shell says to `bg` may be drawn over at once.)
+    tmux.Type("bg");
+    tmux.Keys({"Enter"});
+    file->Release();
+    // A job stopped on the terminal would never end, and `wait` would not report 0.
+    tmux.Run("wait %1");
+    EXPECT_EQ(tmux.WaitForExit(&s), 0) << "the job's exit status\n" << s.Dump();
+    EXPECT_TRUE(file->Finish().ends_with(" days\r\n")) << "pi.txt is complete";
+    if (tostop) {
+      tmux.Run("stty -tostop");
+      ASSERT_EQ(tmux.WaitForExit(), 0);
+    } else {
+      EXPECT_NE(s.FindRow("(Look in C:\\PI.TXT for full readout.)"), 0)
+          << "drawn in the background\n"
+          << s.Dump();
+    }
+    ExpectTerminalGivenBack();
+  }
+}
+
+TEST_F(TerminalRunTest, BroughtBackFromTheBackgroundTakesTheKeyboardAndRedraws) {
+  StartLongRun();
+  tmux.Keys({"C-c"});
+  PaneScreen model;
+  ASSERT_TRUE(HoldUntilShown("Hit any key to return to system", &model)) << model.Dump();
+  ASSERT_TRUE(HeldForAKey());
+  model = tmux.Capture();
+  file->Release();
+  const auto shows_model = [&model](const PaneScreen& p) { return p.Dump() == model.Dump(); };
+
+  tmux.Keys({"C-z"});
+  PaneScreen s;
+  ASSERT_TRUE(tmux.WaitForText("Stopped", &s)) << s.Dump();
+  tmux.Type("bg");
+  tmux.Keys({"Enter"});
+  // In the background it draws the screen again, and waits for the keyboard without taking it.
+  ASSERT_TRUE(tmux.WaitFor(shows_model, &s)) << model.Dump() << s.Dump();
+  ASSERT_TRUE(HeldForAKey());
+
+  tmux.Run("fg");
+  const auto in_foreground = [this] {
+    // Fields 5 and 8 of the process's stat: its process group, the terminal's foreground group.
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    std::stringstream fields(line.substr(line.rfind(')') + 2));
+    std::string field[6];
+    for (std::string& f : field) fields >> f;
+    return field[2] == field[5];
+  };
+  ASSERT_TRUE(Hold(in_foreground));
+  ASSERT_TRUE(tmux.WaitFor(shows_model, &s)) << "redrawn in the foreground\n"
+                                             << model.Dump() << s.Dump();
+  ASSERT_TRUE(HeldForAKey());
+  EXPECT_EQ(PressKeyUntilExit(&s), 0) << "a key ends the closing prompt\n" << s.Dump();
   ExpectTerminalGivenBack();
 }
 
@@ -446,6 +439,68 @@ TEST_F(TerminalRunTest, AStrayCharacterTypedGivesRedoFromStart) {
   tmux.Type("52");
   tmux.Keys({"Enter"});
   ASSERT_EQ(tmux.WaitForExit(&s), 0) << s.Dump();
+  ExpectTerminalGivenBack();
+}
+
+TEST_F(TerminalRunTest, OutputPipedTheDialogueIsShownThroughStandardError) {
+  // The transcript of the same replies read from a pipe, as a run without a keyboard writes it.
+  const CommandResult reference =
+      RunShell("cd " + ShellQuote(dir.path()) + " && printf '12abc\\n52\\n' | " + Program());
+  ASSERT_EQ(reference.status, 0);
+
+  tmux.Run(Program() + " | cat > out.txt");
+  PaneScreen s;
+  ASSERT_TRUE(tmux.WaitFor(
+      [](const PaneScreen& p) {
+        const int row = p.FindRow("How many digits?");
+        return row != 0 && p.Row(row) == "How many digits?" && p.cursor_row == row &&
+               p.cursor_column == 18;
+      },
+      &s))
+      << "the question, the cursor after it\n"
+      << s.Dump();
+  const int prompt = s.cursor_row;
+  tmux.Type("12abd");
+  tmux.Keys({"BSpace"});
+  tmux.Type("c");
+  ASSERT_TRUE(tmux.WaitFor(
+      [prompt](const PaneScreen& p) {
+        return p.Row(prompt) == "How many digits? 12abc" && p.cursor_column == 23;
+      },
+      &s))
+      << "the reply as it is typed\n"
+      << s.Dump();
+  tmux.Keys({"Enter"});
+  ASSERT_TRUE(tmux.WaitFor(
+      [prompt](const PaneScreen& p) {
+        return p.Row(prompt + 1).empty() && p.Row(prompt + 2) == "Redo from start" &&
+               p.Row(prompt + 3) == "How many digits?" && p.cursor_row == prompt + 3;
+      },
+      &s))
+      << "the retry dialogue\n"
+      << s.Dump();
+  tmux.Type("52");
+  tmux.Keys({"Enter"});
+  ASSERT_EQ(tmux.WaitForExit(&s), 0) << s.Dump();
+  EXPECT_EQ(s.Row(prompt + 3), "How many digits? 52") << s.Dump();
+  EXPECT_EQ(s.FindRow("EXIT"), prompt + 4) << "nothing but the dialogue\n" << s.Dump();
+
+  const auto without_times = [](const std::string& transcript) {
+    std::string kept;
+    std::size_t at = 0;
+    while (at < transcript.size()) {
+      std::size_t end = transcript.find('\n', at);
+      end = end == std::string::npos ? transcript.size() : end + 1;
+      const std::string line = transcript.substr(at, end - at);
+      kept += line.rfind("... computed in:", 0) == 0 ? "... computed in: #\n" : line;
+      at = end;
+    }
+    return kept;
+  };
+  const std::string piped = testing::ReadFile(dir / "out.txt");
+  EXPECT_EQ(without_times(piped), without_times(reference.output));
+  EXPECT_EQ(piped.rfind("How many digits? 12abc\n\nRedo from start\nHow many digits? 52\n", 0), 0u)
+      << piped;
   ExpectTerminalGivenBack();
 }
 

@@ -74,7 +74,7 @@ void Ecma48Decoder::Feed(std::string_view bytes) {
 }
 
 void Ecma48Decoder::FillWith(std::string_view glyph) {
-  for (auto& row : cells_) row.fill(Cell{std::string(glyph), -1});
+  for (auto& row : cells_) row.fill(Cell{std::string(glyph), Pen{}});
 }
 
 std::string Ecma48Decoder::RowText(int row) const {
@@ -150,30 +150,25 @@ void Ecma48Decoder::Sequence(std::string_view parameters, char final_byte) {
 }
 
 void Ecma48Decoder::Graphic(std::string_view parameters) {
-  int foreground = colour < 0 ? 7 : colour & 0x0F;
-  int background = colour < 0 ? 0 : (colour >> 4) & 0x07;
-  bool set = colour >= 0;
   for (int p : Numbers(parameters)) {
     if (p == 0) {
-      foreground = 7;
-      background = 0;
-      set = false;
-      continue;
-    }
-    set = true;
-    if (p == 1) {
-      foreground |= 0x08;
+      pen = Pen{};
+    } else if (p == 1) {
+      pen.bold = true;
     } else if (p == 22) {
-      foreground &= 0x07;
+      pen.bold = false;
     } else if (p >= 30 && p <= 37) {
-      foreground = (foreground & 0x08) | kCellColour[p - 30];
+      pen.foreground = kCellColour[p - 30];
+    } else if (p == 39) {
+      pen.foreground = -1;
     } else if (p >= 40 && p <= 47) {
-      background = kCellColour[p - 40];
+      pen.background = kCellColour[p - 40];
+    } else if (p == 49) {
+      pen.background = -1;
     } else {
       unknown.push_back("SGR " + std::to_string(p));
     }
   }
-  colour = set ? (background << 4) | foreground : -1;
 }
 
 void Ecma48Decoder::Print(const std::string& glyph) {
@@ -182,7 +177,7 @@ void Ecma48Decoder::Print(const std::string& glyph) {
     LineFeed();
   }
   wrap_pending_ = false;
-  cells_[cursor_row - 1][cursor_column - 1] = Cell{glyph, colour};
+  cells_[cursor_row - 1][cursor_column - 1] = Cell{glyph, pen};
   if (cursor_column < kColumns) {
     ++cursor_column;
   } else if (auto_wrap) {
@@ -203,7 +198,7 @@ void Ecma48Decoder::LineFeed() {
 
 void Ecma48Decoder::BlankRow(int row) {
   // Erased cells take the background in force, which is all a blank shows.
-  cells_[row - 1].fill(Cell{" ", colour < 0 ? -1 : colour & 0x70});
+  cells_[row - 1].fill(Cell{" ", Pen{-1, pen.background, false}});
 }
 
 }  // namespace zelmar::testing

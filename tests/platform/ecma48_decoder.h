@@ -10,17 +10,31 @@
 namespace zelmar::testing {
 
 /// A 25x80 terminal in memory that replays the control sequences the terminal renderer writes:
-/// CUP, ED 2, SGR (0, 1, 22, 30-37, 40-47), DECSTBM, DECAWM, DECTCEM, LF, CR, BS and UTF-8 text.
-/// Anything else is recorded in `unknown`, so a test sees a sequence it did not expect.
+/// CUP, ED 2, SGR (0, 1, 22, 30-37, 39, 40-47, 49), DECSTBM, DECAWM, DECTCEM, LF, CR, BS and UTF-8
+/// text. Anything else is recorded in `unknown`, so a test sees a sequence it did not expect.
 class Ecma48Decoder {
  public:
   static constexpr int kRows = 25;
   static constexpr int kColumns = 80;
 
+  /// The colours a cell is written in: foreground and background in the text cell's colour order,
+  /// -1 for the terminal's default.
+  struct Pen {
+    int foreground = -1;
+    int background = -1;
+    bool bold = false;
+    bool operator==(const Pen&) const = default;
+    bool DefaultColours() const { return foreground < 0 && background < 0; }
+    /// The text cell's colour attribute it shows, the default colours read as white on black.
+    int Attribute() const {
+      return ((background < 0 ? 0 : background) << 4) | (foreground < 0 ? 7 : foreground) |
+             (bold ? 0x08 : 0);
+    }
+  };
+
   struct Cell {
     std::string glyph = " ";
-    /// The colour attribute it was written in; -1 for the terminal's default colours.
-    int colour = -1;
+    Pen pen;
   };
 
   void Feed(std::string_view bytes);
@@ -37,8 +51,8 @@ class Ecma48Decoder {
   int bottom_margin = kRows;
   bool auto_wrap = true;
   bool cursor_visible = true;
-  /// The colour attribute in force; -1 after SGR 0 alone.
-  int colour = -1;
+  /// The colours in force.
+  Pen pen;
   int scrolls = 0;
   std::vector<std::string> unknown;
 

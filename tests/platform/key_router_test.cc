@@ -180,5 +180,18 @@ TEST(RequestFlagsTest, DiscardForgetsKeysTypedAheadButNotATerminateRequest) {
   EXPECT_EQ(r.terminate_status, 131);
 }
 
+TEST(RequestFlagsTest, WindowChangeStaysPendingUntilTakenAndIsNoKeyRequest) {
+  RequestFlags flags;
+  flags.NoteWindowChanged();
+  EXPECT_TRUE(flags.AnyPending());
+  EXPECT_FALSE(flags.HasKeyRequests()) << "a resize ends no wait for a key";
+  EXPECT_FALSE(flags.Take().Any());
+  EXPECT_TRUE(flags.AnyPending()) << "still to be taken, as a resume is";
+  EXPECT_TRUE(flags.TakeWindowChanged());
+  EXPECT_FALSE(flags.TakeWindowChanged());
+  EXPECT_FALSE(flags.Take().Any());
+  EXPECT_FALSE(flags.AnyPending());
+}
+
 }  // namespace
 }  // namespace zelmar

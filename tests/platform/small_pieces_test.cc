@@ -28,6 +28,22 @@ TEST(OutputModeTest, TerminalTranscriptOrDumbTerminal) {
   }
 }
 
+TEST(OutputModeTest, WindowHoldsTheConsoleFrom80By24AndColoursUnlessNoColor) {
+  struct Case {
+    int rows;
+    int columns;
+    bool holds;
+  } cases[] = {{25, 80, true},  {24, 80, true},  {23, 80, false}, {25, 79, false},
+               {40, 200, true}, {10, 40, false}, {0, 0, true}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(WindowHoldsConsole(c.rows, c.columns), c.holds) << c.columns << "x" << c.rows;
+  }
+  EXPECT_TRUE(ColoursWanted(nullptr));
+  EXPECT_TRUE(ColoursWanted(""));
+  EXPECT_FALSE(ColoursWanted("1"));
+  EXPECT_FALSE(ColoursWanted("0"));
+}
+
 TEST(GlyphsTest, CodeTwoDependsOnTheCharacterSet) {
   struct Case {
     const char* codeset;
@@ -65,7 +81,7 @@ TEST(LeaveSequenceTest, SignalPathGivesTheTerminalBack) {
   EXPECT_EQ(terminal.bottom_margin, testing::Ecma48Decoder::kRows);
   EXPECT_TRUE(terminal.auto_wrap);
   EXPECT_TRUE(terminal.cursor_visible);
-  EXPECT_EQ(terminal.colour, -1);
+  EXPECT_TRUE(terminal.pen.DefaultColours() && !terminal.pen.bold);
   EXPECT_TRUE(terminal.unknown.empty());
 }
 

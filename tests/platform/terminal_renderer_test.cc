@@ -31,18 +31,24 @@ class TerminalRendererTest : public ::testing::Test {
   }
 
   /// Every cell as the screen model holds it: the character, and the colour of a character or
-  /// the background of a blank; the cursor where the model shows it.
-  void ExpectTerminalShowsScreen() {
+  /// the background of a blank, 7 and 15 on 0 in the terminal's default colours; the cursor
+  /// where the model shows it.
+  void ExpectTerminalShowsScreen() { ExpectShows(terminal, screen); }
+
+  static void ExpectShows(const Ecma48Decoder& terminal, const Screen& screen) {
     for (int row = 1; row <= Screen::kRows; ++row) {
       for (int column = 1; column <= Screen::kColumns; ++column) {
         const Screen::Cell& want = screen.cell(row, column);
         const Ecma48Decoder::Cell& got = terminal.cell(row, column);
         ASSERT_EQ(got.glyph, GlyphOf(want.ch)) << "row " << row << " column " << column;
-        const int got_colour = got.colour < 0 ? 7 : got.colour;
+        const int got_colour = got.pen.Attribute();
         if (want.ch == ' ') {
           EXPECT_EQ(got_colour & 0x70, want.colour & 0x70) << "row " << row << " col " << column;
         } else {
           EXPECT_EQ(got_colour, want.colour) << "row " << row << " column " << column;
+        }
+        if ((want.colour & 0x77) == Screen::kWhite) {
+          EXPECT_TRUE(got.pen.DefaultColours()) << "row " << row << " column " << column;
         }
       }
     }
@@ -59,7 +65,7 @@ class TerminalRendererTest : public ::testing::Test {
 
   RendererOutput output;
   std::atomic<int> last_row{-1};
-  TerminalRenderer renderer{output.out, {true, output.Clock(), &last_row}};
+  TerminalRenderer renderer{output.out, {true, true, output.Clock(), &last_row}};
   FakePrinter printer;
   Screen screen{renderer, printer};
   Ecma48Decoder terminal;
@@ -155,7 +161,7 @@ TEST_F(TerminalRendererTest, KeyWaitShowsEverythingAtOnce) {
 
 TEST_F(TerminalRendererTest, DoneMarkIsAStarWithoutUtf8) {
   RendererOutput plain;
-  TerminalRenderer ascii(plain.out, {false, plain.Clock(), nullptr});
+  TerminalRenderer ascii(plain.out, {false, true, plain.Clock(), nullptr});
   Screen ascii_screen(ascii, printer);
   ascii_screen.Clear();
   ascii_screen.SetColour(Screen::kBrightWhite);
@@ -164,7 +170,52 @@ TEST_F(TerminalRendererTest, DoneMarkIsAStarWithoutUtf8) {
   Ecma48Decoder decoded;
   decoded.Feed(plain.sink.All());
   EXPECT_EQ(decoded.cell(1, 1).glyph, "*");
-  EXPECT_EQ(decoded.cell(1, 1).colour, 15);
+  EXPECT_EQ(decoded.cell(1, 1).pen, (Ecma48Decoder::Pen{-1, -1, true}));
+}
+
+TEST_F(TerminalRendererTest, ColoursAreTheTerminalsOwnForTheOrdinaryCellsAndNoneWithoutColour) {
+  struct Case {
+    const char* name;
+    bool colours;
+    Colour colour;
+    Ecma48Decoder::Pen pen;
+  } cases[] = {
+      {"7 on 0", true, 0x07, {-1, -1, false}},
+      {"15 on 0", true, 0x0F, {-1, -1, true}},
+      {"yellow on blue", true, 0x1E, {6, 1, true}},
+      {"black on white", true, 0x70, {0, 7, false}},
+      {"red on black", true, 0x04, {4, 0, false}},
+      {"no colour: 7 on 0", false, 0x07, {-1, -1, false}},
+      {"no colour: yellow on blue", false, 0x1E, {-1, -1, true}},
+      {"no colour: black on white", false, 0x70, {-1, -1, false}},
+  };
+  for (const Case& c : cases) {
+    RendererOutput out;
+    TerminalRenderer tty(out.out, {true, c.colours, out.Clock(), nullptr});
+    Screen model(tty, printer);
+    tty.Begin();
+    model.Clear();
+    model.SetColour(c.colour & 0x0F);
+    model.WriteText("ab");
+    // A blank between two characters, written over or jumped over as its background says.
+    tty.Put(2, 1, 'd', c.colour);
+    tty.Put(2, 2, ' ', c.colour);
+    tty.Put(2, 3, 'e', c.colour);
+    tty.Flush();
+    Ecma48Decoder decoded;
+    decoded.FillWith("x");
+    decoded.Feed(out.sink.All());
+    EXPECT_EQ(decoded.cell(1, 5).pen, Ecma48Decoder::Pen{})
+        << c.name << ": the screen is cleared in the default colours";
+    EXPECT_EQ(decoded.cell(1, 1).glyph, "a") << c.name;
+    if ((c.colour & 0x70) == 0) {
+      EXPECT_EQ(decoded.cell(1, 1).pen, c.pen) << c.name;
+    }
+    EXPECT_EQ(decoded.cell(2, 1).pen, c.pen) << c.name;
+    EXPECT_EQ(decoded.cell(2, 2).pen.background, c.pen.background) << c.name;
+    EXPECT_EQ(decoded.cell(2, 3).pen, c.pen) << c.name;
+    EXPECT_TRUE(decoded.unknown.empty()) << c.name << ": " << decoded.unknown.front();
+  }
 }
 
 TEST_F(TerminalRendererTest, RedrawRestoresTheScreenOverAnythingElse) {
@@ -212,7 +263,7 @@ TEST_F(TerminalRendererTest, FinishGivesTheTerminalBackBelowTheLastRowWritten) {
   for (const Case& c : cases) {
     RendererOutput out;
     std::atomic<int> noted{-1};
-    TerminalRenderer tty(out.out, {true, out.Clock(), &noted});
+    TerminalRenderer tty(out.out, {true, true, out.Clock(), &noted});
     Screen model(tty, printer);
     tty.Begin();
     model.Clear();
@@ -232,7 +283,7 @@ TEST_F(TerminalRendererTest, FinishGivesTheTerminalBackBelowTheLastRowWritten) {
     EXPECT_EQ(decoded.bottom_margin, Ecma48Decoder::kRows) << "last row " << c.last_row;
     EXPECT_TRUE(decoded.auto_wrap) << "last row " << c.last_row;
     EXPECT_TRUE(decoded.cursor_visible) << "last row " << c.last_row;
-    EXPECT_EQ(decoded.colour, -1) << "last row " << c.last_row;
+    EXPECT_EQ(decoded.pen, Ecma48Decoder::Pen{}) << "last row " << c.last_row;
     if (c.last_row == 25) {
       EXPECT_EQ(decoded.RowText(24), "last") << "the whole screen scrolled up one row";
     }

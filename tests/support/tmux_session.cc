@@ -71,10 +71,8 @@ std::string UniqueSocketName() {
 }  // namespace
 
 int CellColour(const PaneCell& cell) {
-  if (cell.background != 0) return -1;
-  if (cell.foreground == 7) return cell.bold ? 15 : 7;
-  if (cell.foreground == 15) return 15;
-  return -1;
+  if (cell.background != -1 || cell.foreground != -1) return -1;
+  return cell.bold ? 15 : 7;
 }
 
 std::string PaneScreen::Row(int row) const {
@@ -199,7 +197,7 @@ void TmuxSession::Run(const std::string& command) {
 
 PaneScreen TmuxSession::Capture() {
   const std::string capture = TmuxOutput({"capture-pane", "-p", "-e", "-t", "zelmar"});
-  PaneScreen screen = ParseCapture(capture, kRows, kColumns);
+  PaneScreen screen = ParseCapture(capture, rows_, columns_);
   const std::vector<std::string> cursor =
       Tmux({"display-message", "-p", "-t", "zelmar", "#{cursor_y} #{cursor_x}"});
   if (!cursor.empty()) {
@@ -209,6 +207,29 @@ PaneScreen TmuxSession::Capture() {
     ++screen.cursor_column;
   }
   return screen;
+}
+
+std::vector<std::string> TmuxSession::JoinedLines(bool history) {
+  if (history) return Tmux({"capture-pane", "-p", "-J", "-S", "-", "-t", "zelmar"});
+  return Tmux({"capture-pane", "-p", "-J", "-t", "zelmar"});
+}
+
+void TmuxSession::Resize(int columns, int rows) {
+  Tmux(
+      {"resize-window", "-t", "zelmar", "-x", std::to_string(columns), "-y", std::to_string(rows)});
+  columns_ = columns;
+  rows_ = rows;
+  // tmux passes a new size on to the pane's terminal a moment later, and may fold quick changes
+  // into one: the resize is done once the terminal has it (and the program its SIGWINCH).
+  const std::vector<std::string> tty =
+      Tmux({"display-message", "-p", "-t", "zelmar", "#{pane_tty}"});
+  if (tty.empty()) return;
+  const std::string want = std::to_string(rows) + " " + std::to_string(columns) + "\n";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (RunCommand({"stty", "-F", tty.front(), "size"}).output != want &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(kPollInterval / 4);
+  }
 }
 
 bool TmuxSession::WaitFor(const std::function<bool(const PaneScreen&)>& done, PaneScreen* last,
@@ -291,9 +312,34 @@ bool TmuxSession::ShellEchoesNormally(PaneScreen* last) {
   return WaitFor(
       [&](const PaneScreen& s) {
         const int row = s.FindRow("$ " + typed);
-        return row != 0 && row < TmuxSession::kRows && s.Row(row + 1) == word;
+        return row != 0 && row < rows_ && s.Row(row + 1) == word;
       },
       last, std::chrono::seconds(5));
+}
+
+bool TmuxSession::ScrollingAndWrapAsNormal() {
+  const std::vector<std::string> state =
+      Tmux({"display-message", "-p", "-t", "zelmar",
+            "#{scroll_region_upper} #{scroll_region_lower} #{wrap_flag} #{pane_height}"});
+  if (state.empty()) return false;
+  std::stringstream in(state.front());
+  int upper = -1, lower = -1, wrap = -1, height = -1;
+  in >> upper >> lower >> wrap >> height;
+  return upper == 0 && lower == height - 1 && wrap == 1;
+}
+
+bool TmuxSession::SeqScrollsNormally(PaneScreen* last) {
+  Run("seq 1 60");
+  PaneScreen s;
+  const bool ended = WaitForExit(&s) == 0;
+  if (last != nullptr) *last = s;
+  const std::string marker = "EXIT" + std::to_string(runs_) + "=";
+  const int exit_row = s.FindRow(marker);
+  if (!ended || exit_row != rows_ - 1 || !s.Row(rows_).starts_with('$')) return false;
+  for (int row = 1; row < exit_row; ++row) {
+    if (s.Row(row) != std::to_string(60 - (exit_row - 1 - row))) return false;
+  }
+  return true;
 }
 
 }  // namespace zelmar::e2e

@@ -18,8 +18,9 @@ struct PaneCell {
   bool bold = false;
 };
 
-/// A text cell's colour attribute for a pane cell: 7 for white on black, 15 for bright (bold or
-/// high-intensity) white on black; -1 for anything else, the terminal's default colours included.
+/// A text cell's colour attribute for a pane cell as the console draws them: the terminal's default
+/// colours are 7 on 0, the default foreground in bold 15 on 0; -1 for anything else (an explicit
+/// colour, a black background included).
 int CellColour(const PaneCell& cell);
 
 /// The 25x80 cells of a pane and its cursor, rows and columns from 1.
@@ -67,7 +68,16 @@ class TmuxSession {
   /// appear in the command line as typed.
   void Run(const std::string& command);
 
+  /// The window's cells as they stand, in its current size.
   PaneScreen Capture();
+  /// The window's lines as they stand (with `history`, the lines scrolled out of it before them),
+  /// each line that the terminal wrapped joined again.
+  std::vector<std::string> JoinedLines(bool history = false);
+  /// Changes the window's size, and waits until the pane's terminal has it (the program in it
+  /// has been sent SIGWINCH).
+  void Resize(int columns, int rows);
+  int rows() const { return rows_; }
+  int columns() const { return columns_; }
   /// Polls the pane until `done` holds; false after `timeout`. `last` receives the last screen.
   bool WaitFor(const std::function<bool(const PaneScreen&)>& done, PaneScreen* last = nullptr,
                std::chrono::milliseconds timeout = kTimeout);
@@ -86,6 +96,12 @@ class TmuxSession {
   /// Waits until the program in the pane has read every byte typed so far (the input queue of
   /// the pane's terminal is empty); false after the timeout.
   bool WaitForInputRead(std::chrono::milliseconds timeout = kTimeout);
+  /// Whether every row of the window scrolls (the scrolling region is the whole window) and
+  /// auto-wrap is on, as tmux reports them.
+  bool ScrollingAndWrapAsNormal();
+  /// Runs `seq 1 60` and checks that its last lines fill the window in order above the exit
+  /// report and the prompt on the bottom row: the whole window scrolled.
+  bool SeqScrollsNormally(PaneScreen* last = nullptr);
 
  private:
   std::vector<std::string> Tmux(std::vector<std::string> arguments);
@@ -96,6 +112,8 @@ class TmuxSession {
   std::string socket_;
   std::string working_dir_;
   std::string modes_before_;
+  int rows_ = kRows;
+  int columns_ = kColumns;
   int runs_ = 0;
   int checks_ = 0;
 };

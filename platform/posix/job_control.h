@@ -1,0 +1,15 @@
+#pragma once
+
+namespace zelmar {
+
+/// Whether this process is in the foreground of the terminal on `fd`: only then may it change the
+/// terminal's modes or throw away its input (in the background that would stop it with SIGTTOU).
+/// True when `fd` is no controlling terminal of ours. Async-signal-safe.
+bool InForeground(int fd);
+
+/// Whether output to the terminal on `fd` is let through: in the foreground always, in the
+/// background unless the terminal stops background output (its "tostop" mode), which would
+/// stop this process. Async-signal-safe.
+bool TerminalLetsWrite(int fd);
+
+}  // namespace zelmar

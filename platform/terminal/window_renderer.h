@@ -1,0 +1,67 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "platform/terminal/buffered_output.h"
+#include "platform/terminal/screen_renderer.h"
+#include "platform/terminal/terminal_renderer.h"
+#include "platform/terminal/transcript_renderer.h"
+
+namespace zelmar {
+
+/// The screen on a terminal window whose size may change: the console drawn (TerminalRenderer)
+/// while the window holds it, the plain transcript with the row under the cursor shown at key
+/// waits (TranscriptRenderer) while it is narrower or shorter, so that the terminal's own
+/// wrapping keeps every character and no text is shown wrong. A change either way shows the
+/// screen whole in the new form.
+class WindowRenderer final : public ScreenRenderer {
+ public:
+  struct Options {
+    /// Code 2 as U+263B rather than "*".
+    bool utf8 = true;
+    /// Colours as the attributes say; false (NO_COLOR) for none at all, bold kept.
+    bool colours = true;
+    /// A monotonic clock in milliseconds.
+    std::function<std::int64_t()> now;
+    /// The console's lowest row that holds anything, for the signal handlers; may be null.
+    std::atomic<int>* last_row = nullptr;
+  };
+
+  /// Begins in the form the window takes: the console's modes set, or the transcript.
+  WindowRenderer(BufferedOutput& out, Options options, bool holds_console);
+
+  /// Whether the console is drawn (its scrolling area and auto-wrap are in force), rather than
+  /// the transcript written.
+  bool drawn() const { return console_ != nullptr; }
+  /// The window may have changed (its size, or the process was continued): the console drawn
+  /// whole, modes included, when the window `holds_console`; else the transcript goes on, and
+  /// a console drawn until now is given up for it.
+  void Show(bool holds_console);
+
+  void Clear(Colour colour) override { Active().Clear(colour); }
+  void Put(int row, int column, unsigned char ch, Colour colour) override {
+    Active().Put(row, column, ch, colour);
+  }
+  void ScrollUp(Colour colour) override { Active().ScrollUp(colour); }
+  void MoveCursor(int row, int column) override { Active().MoveCursor(row, column); }
+  void Flush() override { Active().Flush(); }
+  void BeforeKeyWait() override { Active().BeforeKeyWait(); }
+  void Redraw() override { Show(drawn()); }
+  void Finish() override { Active().Finish(); }
+
+ private:
+  ScreenRenderer& Active();
+  std::unique_ptr<TerminalRenderer> MakeConsole() const;
+  std::unique_ptr<TranscriptRenderer> MakeTranscript() const;
+
+  BufferedOutput& out_;
+  Options options_;
+  // Exactly one of the two is there.
+  std::unique_ptr<TerminalRenderer> console_;
+  std::unique_ptr<TranscriptRenderer> transcript_;
+};
+
+}  // namespace zelmar
