@@ -9,6 +9,7 @@
 #include "driver/command_line.h"
 #include "driver/run.h"
 #include "platform/posix/posix_platform.h"
+#include "platform/posix/standard_descriptors.h"
 
 namespace zelmar {
 
@@ -22,6 +23,7 @@ bool WriteAll(std::FILE* stream, const std::string& text) {
 }  // namespace
 
 int ProgramMain(const ProgramConfig& config, int argc, char** argv) {
+  OpenClosedStandardDescriptors();
   std::vector<std::string_view> arguments;
   for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
   const CommandLine command_line = ReadCommandLine(config.program_name, ZELMAR_VERSION, arguments);

@@ -26,6 +26,4 @@ int WriteAll(int fd, std::string_view bytes) {
   return 0;
 }
 
-int FdSink::Write(std::string_view bytes) { return WriteAll(fd_, bytes); }
-
 }  // namespace zelmar

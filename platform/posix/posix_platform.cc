@@ -8,6 +8,7 @@
 
 #include "platform/posix/fd_sink.h"
 #include "platform/posix/locale_codeset.h"
+#include "platform/posix/output_wait.h"
 #include "platform/posix/posix_clock.h"
 #include "platform/posix/posix_files.h"
 #include "platform/posix/printer_file.h"
@@ -26,6 +27,8 @@
 namespace zelmar {
 
 namespace {
+
+constexpr int kDescriptorsForFiles = 2;  // pi.txt and prn.txt
 
 // A screen that can no longer be written ends the run: a terminal that has hung up as if SIGHUP
 // had come, a pipe whose reader has gone as if SIGPIPE had (which is ignored so that file faults
@@ -50,8 +53,10 @@ struct PosixPlatform::Parts {
   std::unique_ptr<ScreenRenderer> display;
   std::unique_ptr<PosixKeyboard> keyboard;
   PosixClock clock;
-  PosixFileSystem files;
-  PrinterFile printer;
+  // A wait for the reader of a FIFO, or for room in it, shows the screen as it stands first.
+  OutputWait file_wait{ProcessRequestFlags(), [this] { display->Flush(); }};
+  PosixFileSystem files{file_wait};
+  PrinterFile printer{file_wait};
   std::unique_ptr<Platform> platform;
   bool screen_drawn = false;
   bool finished = false;
@@ -59,7 +64,9 @@ struct PosixPlatform::Parts {
 
 PosixPlatform::Parts::Parts() {
   const bool utf8 = CodesetIsUtf8(EnvironmentCodeset());
-  ProcessWakePipe().Open();
+  // Not at the cost of the result file and the printer: under a tight descriptor limit the waits
+  // do without the pipe.
+  ProcessWakePipe().Open(kDescriptorsForFiles);
   InstallSignalHandlers();
   // A run that ends through exit() rather than Finish still gives the terminal back.
   std::atexit(RestoreTerminalFromSignal);
@@ -119,7 +126,10 @@ int PosixPlatform::Finish(int status) {
   parts.keyboard->Stop();
   parts.guard.RestoreModes();
   parts.finished = true;
-  return status;
+  // A request to end that came while the end was shown (a reader gone from standard output, a
+  // terminating signal) decides the status, as the signal's default action would have.
+  const int terminate_status = ProcessRequestFlags().terminate_status();
+  return terminate_status != 0 ? terminate_status : status;
 }
 
 }  // namespace zelmar

@@ -66,7 +66,10 @@ std::atomic<int>& TerminalGuard::last_row() { return State().last_row; }
 void TerminalGuard::RestoreModes() {
   GuardState& state = State();
   const int fd = state.input_fd.exchange(-1);
-  if (fd >= 0) tcsetattr(fd, TCSADRAIN, &state.saved);
+  if (fd < 0) return;
+  // The wait for the output to drain may be interrupted by a signal, which restarts nothing.
+  while (tcsetattr(fd, TCSADRAIN, &state.saved) != 0 && errno == EINTR) {
+  }
 }
 
 void RestoreTerminalFromSignal() {
