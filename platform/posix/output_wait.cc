@@ -18,6 +18,9 @@ namespace {
 // A FIFO gives no sign when its reader comes; the open is tried again this often meanwhile.
 constexpr timespec kReaderLook{0, 50'000'000};
 
+// How long output that is already on its way may still wait for room once the run is ending.
+constexpr timespec kGraceOnTheWayOut{0, 500'000'000};
+
 // After a pipe reports room, a write of at most PIPE_BUF bytes goes through without blocking.
 constexpr std::size_t kAtomicWrite = PIPE_BUF;
 
@@ -113,24 +116,25 @@ OutputWait::Outcome OutputWait::Select(int fd, const timespec* timeout) const {
   sigset_t all, previous;
   sigfillset(&all);
   pthread_sigmask(SIG_BLOCK, &all, &previous);
-  // A look that does not wait goes ahead whatever is pending: output that needs no wait is
-  // written even on the way out.
   const bool waits = timeout == nullptr || timeout->tv_sec != 0 || timeout->tv_nsec != 0;
+  // Once a request to end is pending, output still gets a short grace to drain (a terminal that
+  // has not yet taken the last screen), but no reader is waited for and no wait goes on for ever.
+  const bool ending = waits && Ending();
   Outcome outcome = Outcome::kEnding;
-  if (!waits || !Ending()) {
+  if (!ending || fd >= 0) {
     fd_set writable;
     FD_ZERO(&writable);
     if (fd >= 0) FD_SET(fd, &writable);
-    const int ready =
-        pselect(fd + 1, nullptr, fd >= 0 ? &writable : nullptr, nullptr, timeout, &previous);
+    const int ready = pselect(fd + 1, nullptr, fd >= 0 ? &writable : nullptr, nullptr,
+                              ending ? &kGraceOnTheWayOut : timeout, &previous);
     if (ready > 0) {
       outcome = Outcome::kReady;
-    } else if (ready == 0) {
-      outcome = Outcome::kTimedOut;
-    } else if (errno != EINTR) {
+    } else if (ready < 0 && errno != EINTR) {
       outcome = Outcome::kReady;  // the write that follows meets the fault and reports it
-    } else if (!waits || !Ending()) {
-      outcome = Outcome::kTimedOut;  // another signal (a resize, a continue): look again
+    } else if (ending) {
+      outcome = Outcome::kEnding;
+    } else if (ready == 0 || !waits || !Ending()) {
+      outcome = Outcome::kTimedOut;  // or another signal (a resize, a continue): look again
     }
   }
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);

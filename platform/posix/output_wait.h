@@ -13,7 +13,8 @@ namespace zelmar {
 /// in a pipe or FIFO whose reader does not empty it. Waiting is fine, but before it begins
 /// `before_wait` runs (the screen is shown as it stands), and it ends when a break or a request
 /// to end the run is pending in `flags`: the operation then fails with EINTR and leaves the
-/// request to the next break check. The signals are held off from the look at the flags until
+/// request to the next break check. Once a request is pending, output that needs room waits for
+/// it half a second at most (the terminal takes the last screen), and no reader is waited for. The signals are held off from the look at the flags until
 /// the wait lets them in (pselect), so that none slips in between; they reach the thread that
 /// waits, since the key reader blocks them all.
 class OutputWait {
@@ -39,7 +40,8 @@ class OutputWait {
   /// Waits until `fd` takes output; false when a request ended the wait.
   bool WaitForRoom(int fd) const;
   /// Waits until `fd` (none when negative) is writable or `timeout` has passed, with the signals
-  /// let in only during the wait; a wait is not begun while a request is pending.
+  /// let in only during the wait. A wait that a request ends, or that would begin while one is
+  /// pending, gives kEnding; output may still drain for a short grace then.
   Outcome Select(int fd, const timespec* timeout) const;
 
   const RequestFlags* flags_;
