@@ -138,6 +138,7 @@ TEST_P(SuspendAtStage, StopGivesTheTerminalBackAndContinueFinishesTheRun) {
       tmux.Type("x");
       break;
     case RunStage::kResultFile:
+    case RunStage::kAwaitingReader:
       break;
   }
   file.Release();

@@ -1,8 +1,10 @@
 // Signals sent to the real program in a real terminal (an interactive shell in tmux), at every
 // stage of a run at which the test can hold it, so that the signal meets the stage however fast
 // the run is: the prompt, a pause (the pause key holds the run at its next break check), the
-// result file (a FIFO whose reader is the test: the run waits in its write until the test reads)
-// and the closing prompt after a break. Nothing holds a phase that is computing: a signal there
+// result file (a FIFO whose reader is the test and does not read: the run waits in its write),
+// the result file's open (a FIFO that nobody reads: the run waits for a reader) and the closing
+// prompt after a break. Every signal whose default action ends a process is sent; a wait for
+// output must end on it by itself, since the test reads nothing more until the program is gone. Nothing holds a phase that is computing: a signal there
 // is acted upon at the phase's next break check, as in a pause, and the break loops on the fakes
 // try every check of every phase.
 //
@@ -48,12 +50,27 @@ struct Trial {
   RunStage stage;
 };
 
+/// "TERM", "RTMIN", "RTMIN_1", "RTMAX".
+std::string SignalName(int signal) {
+  if (signal == SIGRTMIN) return "RTMIN";
+  if (signal == SIGRTMAX) return "RTMAX";
+  if (signal > SIGRTMIN && signal < SIGRTMAX) return "RTMIN_" + std::to_string(signal - SIGRTMIN);
+  return sigabbrev_np(signal);
+}
+
 void PrintTo(const Trial& trial, std::ostream* out) {
-  *out << sigabbrev_np(trial.signal) << " at " << StageName(trial.stage);
+  *out << SignalName(trial.signal) << " at " << StageName(trial.stage);
 }
 
 std::string Name(const ::testing::TestParamInfo<Trial>& info) {
-  return std::string(sigabbrev_np(info.param.signal)) + "_" + StageName(info.param.stage);
+  return SignalName(info.param.signal) + "_" + StageName(info.param.stage);
+}
+
+/// The text that the last full row of the digit block ends with for `reply` places: two blanks,
+/// the colon and the running count.
+std::string LastFullDigitRow(const char* reply) {
+  const int groups = (std::stoi(reply) / 4 + 3) / 3;
+  return "  : " + std::to_string(12 * 5 * (groups / 5));
 }
 
 /// The complete result file of an undisturbed run of the long request, made once.
@@ -102,13 +119,10 @@ class SignalAtStage : public ::testing::TestWithParam<Trial> {
  protected:
   int signal() const { return GetParam().signal; }
   RunStage stage() const { return GetParam().stage; }
-  bool Terminating() const {
-    return signal() == SIGTERM || signal() == SIGHUP || signal() == SIGQUIT;
-  }
   bool Crash() const { return signal() == SIGSEGV || signal() == SIGABRT; }
+  bool Terminating() const { return signal() != SIGINT && !Crash(); }
 
-  /// Starts the program, holds it at the trial's stage and sends the signal; then lets the run
-  /// write its file on.
+  /// Starts the program, holds it at the trial's stage and sends the signal.
   void SignalAtTheStage() {
     tmux.Run(e2e::ShellQuote(ZELMAR_B_PATH));
     PaneScreen s;
@@ -134,9 +148,12 @@ class SignalAtStage : public ::testing::TestWithParam<Trial> {
       held = tmux.Capture();
       ASSERT_EQ(held.FindRow("*Break*"), 0) << held.Dump();
     }
+    if (stage() == RunStage::kAwaitingReader) {
+      // The wait shows the screen as it stands: the digit block to its end.
+      ASSERT_TRUE(tmux.WaitForText(LastFullDigitRow(kLongRun), &held)) << held.Dump();
+    }
     sent_at = std::chrono::steady_clock::now();
     ASSERT_EQ(kill(pid, signal()), 0);
-    file.Release();
   }
 
   bool Hold(const std::function<bool()>& held_now) {
@@ -165,7 +182,7 @@ class SignalAtStage : public ::testing::TestWithParam<Trial> {
   }
 
   testing::ScratchFolder drive;
-  HeldResultFile file{drive.path() + "/pi.txt"};
+  HeldResultFile file{drive.path() + "/pi.txt", stage() == RunStage::kAwaitingReader};
   TmuxSession tmux{drive.path()};
   int pid = 0;
   PaneScreen held;
@@ -232,8 +249,16 @@ TEST_P(SignalAtStage, EndsAsTheSignalSaysWithTheTerminalGivenBack) {
 std::vector<Trial> AllTrials() {
   std::vector<Trial> trials;
   for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
-    for (const RunStage stage :
-         {RunStage::kPrompt, RunStage::kPause, RunStage::kResultFile, RunStage::kClosingPrompt}) {
+    for (const RunStage stage : {RunStage::kPrompt, RunStage::kPause, RunStage::kResultFile,
+                                 RunStage::kAwaitingReader, RunStage::kClosingPrompt}) {
+      trials.push_back({signal, stage});
+    }
+  }
+  // The other signals whose default action ends a process, in a pause (the run at a break check)
+  // and in a wait for output that nothing else would end.
+  for (const int signal : {SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGSYS, SIGTRAP,
+                           SIGSTKFLT, SIGPWR, SIGIO, SIGRTMIN, SIGRTMIN + 1, SIGRTMAX}) {
+    for (const RunStage stage : {RunStage::kPause, RunStage::kResultFile}) {
       trials.push_back({signal, stage});
     }
   }
