@@ -272,6 +272,77 @@ std::vector<Trial> AllTrials() {
 
 INSTANTIATE_TEST_SUITE_P(Stages, SignalAtStage, ::testing::ValuesIn(AllTrials()), Name);
 
+TEST(BrokenPipe, AReaderGoneFromStandardOutputEndsTheRunAsSigpipeWouldAtEveryStage) {
+  // Standard output is a FIFO read by the test, the keyboard the terminal: the reader goes away
+  // while the run is held at the prompt or at the result file, and the next write to standard
+  // output ends the run with SIGPIPE's status, the terminal given back, pi.txt a prefix.
+  const std::string& complete = CompleteFile();
+  for (const RunStage stage : {RunStage::kPrompt, RunStage::kResultFile}) {
+    const std::string trial = StageName(stage);
+    testing::ScratchFolder drive;
+    HeldResultFile output(drive.path() + "/out.fifo");
+    HeldResultFile file(drive.path() + "/pi.txt");
+    TmuxSession tmux(drive.path());
+    tmux.Run(e2e::ShellQuote(ZELMAR_B_PATH) + " > out.fifo");
+    int pid = 0;
+    for (int look = 0; look < 2000 && pid == 0; ++look) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      pid = tmux.ProgramPid();
+    }
+    ASSERT_GT(pid, 0) << trial;
+    ASSERT_TRUE(testing::HoldUntil(file, pid, [pid] { return WaitsForAKey(pid); }))
+        << trial << ": the prompt waits";
+    if (stage == RunStage::kPrompt) output.CloseReader();
+    // The transcript of the digit block is read, so that the run reaches its result file.
+    if (stage == RunStage::kResultFile) output.Release();
+    tmux.Type(kLongRun);
+    tmux.Keys({"Enter"});
+    if (stage == RunStage::kResultFile) {
+      ASSERT_TRUE(testing::HoldUntil(file, pid, [&file] { return file.Full(); })) << trial;
+      output.CloseReader();
+      file.Release();
+    }
+    PaneScreen s;
+    EXPECT_EQ(tmux.WaitForExit(&s), 128 + SIGPIPE) << trial << "\n" << s.Dump();
+    EXPECT_TRUE(tmux.ModesAsBefore()) << trial;
+    EXPECT_TRUE(tmux.ShellEchoesNormally(&s)) << trial << "\n" << s.Dump();
+    EXPECT_TRUE(testing::IsResultFilePrefix(file.Finish(), complete)) << trial;
+  }
+}
+
+TEST(PrinterFifo, AWaitForThePrintersReaderEndsOnABreakOrASignal) {
+  // prn.txt is a FIFO that nobody reads: the printer echo, switched on at the prompt, waits for
+  // its reader at the first key echoed; the screen stands as it is meanwhile.
+  for (const int signal : {SIGINT, SIGTERM}) {
+    const std::string trial = sigabbrev_np(signal);
+    testing::ScratchFolder drive;
+    HeldResultFile printer(drive.path() + "/prn.txt", /*without_reader=*/true);
+    HeldResultFile file(drive.path() + "/pi.txt");
+    TmuxSession tmux(drive.path());
+    tmux.Run(e2e::ShellQuote(ZELMAR_B_PATH));
+    PaneScreen s;
+    ASSERT_TRUE(tmux.WaitForText("How many digits?", &s)) << trial << "\n" << s.Dump();
+    const int pid = tmux.ProgramPid();
+    ASSERT_TRUE(testing::HoldUntil(file, pid, [pid] { return WaitsForAKey(pid); })) << trial;
+    tmux.Keys({"C-p"});
+    tmux.Type("5");
+    ASSERT_TRUE(testing::HoldUntil(file, pid, [pid] { return testing::WaitsForOutput(pid); }))
+        << trial << ": waits for the printer's reader";
+    ASSERT_TRUE(tmux.WaitForText("How many digits? 5", &s)) << trial << "\n" << s.Dump();
+    ASSERT_EQ(kill(pid, signal), 0) << trial;
+    if (signal == SIGINT) {
+      ASSERT_TRUE(tmux.WaitForText("Hit any key to return to system", &s)) << trial << "\n"
+                                                                          << s.Dump();
+      EXPECT_NE(s.FindRow("*Break*"), 0) << trial << "\n" << s.Dump();
+      ASSERT_TRUE(testing::HoldUntil(file, pid, [pid] { return WaitsForAKey(pid); })) << trial;
+      tmux.Type("x");
+    }
+    EXPECT_EQ(tmux.WaitForExit(&s), signal == SIGINT ? 0 : 128 + signal) << trial << "\n"
+                                                                          << s.Dump();
+    EXPECT_TRUE(tmux.ModesAsBefore()) << trial;
+  }
+}
+
 /// Whether process `pid` is gone (or only a zombie waiting for its parent) within a second.
 bool GoneWithinASecondOf(int pid, std::chrono::steady_clock::time_point from) {
   const auto running = [pid] {
