@@ -310,6 +310,36 @@ TEST(BrokenPipe, AReaderGoneFromStandardOutputEndsTheRunAsSigpipeWouldAtEverySta
   }
 }
 
+TEST(CpuLimit, ASoftLimitReachedEndsTheRunAsSigxcpuSays) {
+  // A real limit: the shell that starts the program spends a second of processor time first and
+  // then becomes the program, which keeps that time; at the prompt the soft limit is set to one
+  // second, so that the first moments of computing reach it and the system sends SIGXCPU.
+  const std::string& complete = CompleteFile();
+  testing::ScratchFolder drive;
+  HeldResultFile file(drive.path() + "/pi.txt");
+  TmuxSession tmux(drive.path());
+  const std::string spend_a_second =
+      "t=$(getconf CLK_TCK); while :; do read -r l < /proc/$$/stat; set -- $l; "
+      "[ $((${14} + ${15})) -ge $t ] && break; done; exec " +
+      e2e::ShellQuote(ZELMAR_B_PATH);
+  tmux.Run("sh -c " + e2e::ShellQuote(spend_a_second));
+  PaneScreen s;
+  ASSERT_TRUE(tmux.WaitForText("How many digits?", &s)) << s.Dump();
+  const int pid = tmux.ProgramPid();
+  ASSERT_TRUE(testing::HoldUntil(file, pid, [pid] { return WaitsForAKey(pid); }));
+  const e2e::CommandResult limit =
+      e2e::RunCommand({"prlimit", "--pid", std::to_string(pid), "--cpu=1:unlimited"});
+  if (limit.status != 0) GTEST_SKIP() << "prlimit cannot set the processor-time limit here";
+  tmux.Type(kLongRun);
+  tmux.Keys({"Enter"});
+  file.Release();
+  EXPECT_EQ(tmux.WaitForExit(&s), 128 + SIGXCPU) << s.Dump();
+  EXPECT_TRUE(ShellReportsOnAFreshRow(s)) << s.Dump();
+  EXPECT_TRUE(tmux.ModesAsBefore());
+  EXPECT_TRUE(tmux.ShellEchoesNormally(&s)) << s.Dump();
+  EXPECT_TRUE(testing::IsResultFilePrefix(file.Finish(), complete));
+}
+
 TEST(PrinterFifo, AWaitForThePrintersReaderEndsOnABreakOrASignal) {
   // prn.txt is a FIFO that nobody reads: the printer echo, switched on at the prompt, waits for
   // its reader at the first key echoed; the screen stands as it is meanwhile.
