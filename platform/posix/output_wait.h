@@ -14,9 +14,9 @@ namespace zelmar {
 /// `before_wait` runs (the screen is shown as it stands), and it ends when a break or a request
 /// to end the run is pending in `flags`: the operation then fails with EINTR and leaves the
 /// request to the next break check. Once a request is pending, output that needs room waits for
-/// it half a second at most (the terminal takes the last screen), and no reader is waited for. The signals are held off from the look at the flags until
-/// the wait lets them in (pselect), so that none slips in between; they reach the thread that
-/// waits, since the key reader blocks them all.
+/// it half a second at most (the terminal takes the last screen), and no reader is waited for. The
+/// signals are held off from the look at the flags until the wait lets them in (pselect), so that
+/// none slips in between; they reach the thread that waits, since the key reader blocks them all.
 class OutputWait {
  public:
   explicit OutputWait(const RequestFlags& flags = ProcessRequestFlags(),

@@ -19,8 +19,8 @@ constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 // Every signal whose default action ends the process and that is neither the break, a crash nor
 // one of the two whose faults come back as error numbers (SIGPIPE, SIGXFSZ).
 constexpr int kTerminatingSignals[] = {
-    SIGTERM, SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGSYS,
-    SIGTRAP,
+    SIGTERM,   SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,
+    SIGVTALRM, SIGPROF, SIGXCPU, SIGSYS,  SIGTRAP,
 #ifdef __linux__  // where these three end a process by default; SIGIO is ignored elsewhere
     SIGSTKFLT, SIGPWR,  SIGIO,
 #endif

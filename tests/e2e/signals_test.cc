@@ -4,9 +4,9 @@
 // result file (a FIFO whose reader is the test and does not read: the run waits in its write),
 // the result file's open (a FIFO that nobody reads: the run waits for a reader) and the closing
 // prompt after a break. Every signal whose default action ends a process is sent; a wait for
-// output must end on it by itself, since the test reads nothing more until the program is gone. Nothing holds a phase that is computing: a signal there
-// is acted upon at the phase's next break check, as in a pause, and the break loops on the fakes
-// try every check of every phase.
+// output must end on it by itself, since the test reads nothing more until the program is gone.
+// Nothing holds a phase that is computing: a signal there is acted upon at the phase's next break
+// check, as in a pause, and the break loops on the fakes try every check of every phase.
 //
 // Whatever the stage: the terminal's modes are those the shell had, the shell echoes as before,
 // the process is gone within a second of a terminating signal, what it wrote of pi.txt is a
@@ -362,13 +362,13 @@ TEST(PrinterFifo, AWaitForThePrintersReaderEndsOnABreakOrASignal) {
     ASSERT_EQ(kill(pid, signal), 0) << trial;
     if (signal == SIGINT) {
       ASSERT_TRUE(tmux.WaitForText("Hit any key to return to system", &s)) << trial << "\n"
-                                                                          << s.Dump();
+                                                                           << s.Dump();
       EXPECT_NE(s.FindRow("*Break*"), 0) << trial << "\n" << s.Dump();
       ASSERT_TRUE(testing::HoldUntil(file, pid, [pid] { return WaitsForAKey(pid); })) << trial;
       tmux.Type("x");
     }
     EXPECT_EQ(tmux.WaitForExit(&s), signal == SIGINT ? 0 : 128 + signal) << trial << "\n"
-                                                                          << s.Dump();
+                                                                         << s.Dump();
     EXPECT_TRUE(tmux.ModesAsBefore()) << trial;
   }
 }

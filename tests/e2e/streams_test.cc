@@ -92,8 +92,7 @@ TEST(Streams, OutputIntoAPipeWithoutAReaderEndsTheRunAsSigpipeWould) {
 class BackgroundShellRun {
  public:
   BackgroundShellRun(const ScratchFolder& drive, const std::string& command)
-      : drive_(drive),
-        thread_([this, command] {
+      : drive_(drive), thread_([this, command] {
           result_ = e2e::RunShell("cd " + e2e::ShellQuote(drive_.path()) + " && " + command);
         }) {}
   ~BackgroundShellRun() {
@@ -169,19 +168,19 @@ TEST(Streams, ClosedStandardDescriptorsAreOpenedOnTheNullDevice) {
     for (const Case& c : cases) {
       const std::string trial = std::string(program.name) + ", " + c.name;
       ScratchFolder drive;
-      const e2e::CommandResult result = e2e::RunShell(
-          "cd " + e2e::ShellQuote(drive.path()) + " && " + e2e::ShellQuote(program.path) +
-              c.command,
-          std::chrono::seconds(20));
+      const e2e::CommandResult result =
+          e2e::RunShell("cd " + e2e::ShellQuote(drive.path()) + " && " +
+                            e2e::ShellQuote(program.path) + c.command,
+                        std::chrono::seconds(20));
       ASSERT_FALSE(result.timed_out) << trial;
       if (c.whole_run) {
         EXPECT_EQ(result.status, 0) << trial;
         EXPECT_TRUE(IsWholeResultFile(drive.Read("pi.txt").value_or(""), complete)) << trial;
       } else {
         EXPECT_EQ(result.status, program.fatal_status) << trial << "\n" << result.output;
-        EXPECT_NE(result.output.find("Input past end of file in module " +
-                                     std::string(program.module)),
-                  std::string::npos)
+        EXPECT_NE(
+            result.output.find("Input past end of file in module " + std::string(program.module)),
+            std::string::npos)
             << trial << "\n"
             << result.output;
         EXPECT_FALSE(drive.Read("pi.txt").has_value()) << trial;
