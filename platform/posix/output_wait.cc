@@ -127,10 +127,9 @@ OutputWait::Outcome OutputWait::Select(int fd, const timespec* timeout) const {
     if (fd >= 0) FD_SET(fd, &writable);
     const int ready = pselect(fd + 1, nullptr, fd >= 0 ? &writable : nullptr, nullptr,
                               ending ? &kGraceOnTheWayOut : timeout, &previous);
-    if (ready > 0) {
+    // A fault of the wait itself counts as room: the write that follows meets it and reports it.
+    if (ready > 0 || (ready < 0 && errno != EINTR)) {
       outcome = Outcome::kReady;
-    } else if (ready < 0 && errno != EINTR) {
-      outcome = Outcome::kReady;  // the write that follows meets the fault and reports it
     } else if (ending) {
       outcome = Outcome::kEnding;
     } else if (ready == 0 || !waits || !Ending()) {
