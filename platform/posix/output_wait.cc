@@ -18,6 +18,10 @@ namespace {
 // A FIFO gives no sign when its reader comes; the open is tried again this often meanwhile.
 constexpr timespec kReaderLook{0, 50'000'000};
 
+// A request can also come from another thread (the key reader sees the terminal hang up), with
+// no signal to end the wait: a wait for room looks at the requests this often.
+constexpr timespec kRequestLook{0, 100'000'000};
+
 // How long output that is already on its way may still wait for room once the run is ending.
 constexpr timespec kGraceOnTheWayOut{0, 500'000'000};
 
@@ -107,7 +111,7 @@ bool OutputWait::WaitForRoom(int fd) const {
   }
   if (before_wait_) before_wait_();
   for (;;) {
-    const Outcome outcome = Select(fd, nullptr);
+    const Outcome outcome = Select(fd, &kRequestLook);
     if (outcome != Outcome::kTimedOut) return outcome == Outcome::kReady;
   }
 }

@@ -17,6 +17,8 @@ namespace zelmar {
 /// it half a second at most (the terminal takes the last screen), and no reader is waited for. The
 /// signals are held off from the look at the flags until the wait lets them in (pselect), so that
 /// none slips in between; they reach the thread that waits, since the key reader blocks them all.
+/// A request that another thread records (the key reader sees the terminal hang up) is seen at
+/// the next look, a tenth of a second later at most.
 class OutputWait {
  public:
   explicit OutputWait(const RequestFlags& flags = ProcessRequestFlags(),

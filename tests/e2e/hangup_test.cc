@@ -1,7 +1,8 @@
 // A terminal that hangs up under a run: the run ends at once with the status of SIGHUP, whether
 // the signal comes or is ignored (then the writes that fail with EIO end it), and never spins.
-// The run is held for the hang-up: at the prompt, or in a pause (its result file a FIFO read by
-// the test, so that the run cannot end before the pause key is acted upon).
+// The run is held for the hang-up: at the prompt, in a pause (its result file a FIFO read by the
+// test, so that the run cannot end before the pause key is acted upon), or waiting for the reader
+// of its result file (a FIFO that nobody reads), where no write to the terminal would notice.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -19,15 +20,18 @@ TEST(HangUpTest, RunEndsAtOnceWithTheStatusOfSigHup) {
     const char* name;
     bool ignore_hangup_signal;
     bool while_computing;
+    bool awaiting_reader = false;  ///< pi.txt a FIFO that nobody reads
   } cases[] = {
       {"at the prompt, SIGHUP", false, false},
       {"at the prompt, SIGHUP ignored", true, false},
       {"while computing, SIGHUP", false, true},
       {"while computing, SIGHUP ignored", true, true},
+      {"waiting for the reader of pi.txt, SIGHUP", false, false, true},
+      {"waiting for the reader of pi.txt, SIGHUP ignored", true, false, true},
   };
   for (const Case& c : cases) {
     testing::ScratchFolder dir;
-    testing::HeldResultFile file(dir / "pi.txt");
+    testing::HeldResultFile file(dir / "pi.txt", c.awaiting_reader);
     testing::PtyRun run(ZELMAR_B_PATH, dir.path(), {"TERM=xterm"}, c.ignore_hangup_signal);
     ASSERT_TRUE(run.ReadUntil("How many digits? ")) << c.name << "\n" << run.output();
     // Whether the program waits for a key, its output read meanwhile.
@@ -43,6 +47,13 @@ TEST(HangUpTest, RunEndsAtOnceWithTheStatusOfSigHup) {
       ASSERT_TRUE(run.ReadUntilAnyOf("|/-\\")) << c.name;
       run.Type("\x13");
       ASSERT_TRUE(testing::HoldUntil(file, run.pid(), waits_for_a_key)) << c.name;
+    }
+    if (c.awaiting_reader) {
+      run.Type("52\r");
+      ASSERT_TRUE(testing::HoldUntil(file, run.pid(), [&run] {
+        run.ReadAvailable();
+        return testing::WaitsForOutput(run.pid());
+      })) << c.name;
     }
     file.Release();
     run.HangUp();
