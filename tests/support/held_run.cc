@@ -42,8 +42,10 @@ std::string ProcStatusLine(int pid, const std::string& key) {
 bool WaitsForOutput(int pid) {
   const std::string stat = ProcFile(pid, "stat");
   const std::size_t name_end = stat.rfind(')');
-  return name_end != std::string::npos && stat.substr(name_end + 2, 1) == "S" &&
-         ProcFile(pid, "wchan").find("poll_schedule_timeout") != std::string::npos;
+  if (name_end == std::string::npos || stat.substr(name_end + 2, 1) != "S") return false;
+  const std::string wchan = ProcFile(pid, "wchan");
+  return wchan.find("poll_schedule_timeout") != std::string::npos ||
+         wchan.find("do_select") != std::string::npos;
 }
 
 bool WaitsForAKey(int pid) {
