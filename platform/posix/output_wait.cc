@@ -22,9 +22,6 @@ constexpr timespec kReaderLook{0, 50'000'000};
 // no signal to end the wait: a wait for room looks at the requests this often.
 constexpr timespec kRequestLook{0, 100'000'000};
 
-// How long output that is already on its way may still wait for room once the run is ending.
-constexpr timespec kGraceOnTheWayOut{0, 500'000'000};
-
 // After a pipe reports room, a write of at most PIPE_BUF bytes goes through without blocking.
 constexpr std::size_t kAtomicWrite = PIPE_BUF;
 
@@ -121,23 +118,26 @@ OutputWait::Outcome OutputWait::Select(int fd, const timespec* timeout) const {
   sigfillset(&all);
   pthread_sigmask(SIG_BLOCK, &all, &previous);
   const bool waits = timeout == nullptr || timeout->tv_sec != 0 || timeout->tv_nsec != 0;
-  // Once a request to end is pending, output still gets a short grace to drain (a terminal that
-  // has not yet taken the last screen), but no reader is waited for and no wait goes on for ever.
+  const bool has_grace = fd >= 0 && (grace_.tv_sec != 0 || grace_.tv_nsec != 0);
+  // Once a request is pending, output with a grace still waits that long for room (a terminal
+  // that has not yet taken the last screen); nothing else waits any more.
   const bool ending = waits && Ending();
   Outcome outcome = Outcome::kEnding;
-  if (!ending || fd >= 0) {
+  if (!ending || has_grace) {
     fd_set writable;
     FD_ZERO(&writable);
     if (fd >= 0) FD_SET(fd, &writable);
     const int ready = pselect(fd + 1, nullptr, fd >= 0 ? &writable : nullptr, nullptr,
-                              ending ? &kGraceOnTheWayOut : timeout, &previous);
+                              ending ? &grace_ : timeout, &previous);
     // A fault of the wait itself counts as room: the write that follows meets it and reports it.
     if (ready > 0 || (ready < 0 && errno != EINTR)) {
       outcome = Outcome::kReady;
     } else if (ending) {
       outcome = Outcome::kEnding;
-    } else if (ready == 0 || !waits || !Ending()) {
-      outcome = Outcome::kTimedOut;  // or another signal (a resize, a continue): look again
+    } else if (ready == 0 || !Ending() || has_grace) {
+      // Time to look again: the time is up, another signal came (a resize, a continue), or a
+      // request came and the grace begins.
+      outcome = Outcome::kTimedOut;
     }
   }
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);

@@ -29,6 +29,7 @@ namespace zelmar {
 namespace {
 
 constexpr int kDescriptorsForFiles = 2;  // pi.txt and prn.txt
+constexpr int kScreenGraceMilliseconds = 500;
 
 // A screen that can no longer be written ends the run: a terminal that has hung up as if SIGHUP
 // had come, a pipe whose reader has gone as if SIGPIPE had (which is ignored so that file faults
@@ -48,7 +49,10 @@ struct PosixPlatform::Parts {
   void TakeBackTerminal();
 
   TerminalGuard guard;
-  FdSink stdout_sink{STDOUT_FILENO};
+  // A break or a request to end leaves the screen half a second to drain before it gives up on
+  // a standard output that nobody reads.
+  FdSink stdout_sink{STDOUT_FILENO,
+                     OutputWait(ProcessRequestFlags(), {}, kScreenGraceMilliseconds)};
   BufferedOutput output{stdout_sink, OnScreenWriteFailure};
   std::unique_ptr<ScreenRenderer> display;
   std::unique_ptr<PosixKeyboard> keyboard;
