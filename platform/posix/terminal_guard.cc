@@ -27,6 +27,10 @@ GuardState& State() {
   return state;
 }
 
+// Whether this process's group has the terminal: only then may it set the modes (elsewhere the
+// system would stop it for trying). Async-signal-safe.
+bool InForeground(int fd) { return tcgetpgrp(fd) == getpgrp(); }
+
 termios KeyReadingMode(termios mode) {
   mode.c_lflag &= ~(ICANON | ECHO | ECHONL | IEXTEN);
   // The signal keys stay (Ctrl+C, Ctrl+Z, Ctrl+\), but their signals must not throw away
@@ -53,7 +57,7 @@ bool TerminalGuard::EnterKeyMode(int input_fd) {
 void TerminalGuard::ReenterKeyMode() {
   GuardState& state = State();
   const int fd = state.input_fd.load();
-  if (fd < 0 || tcgetpgrp(fd) != getpgrp()) return;
+  if (fd < 0 || !InForeground(fd)) return;
   tcsetattr(fd, TCSANOW, &state.key_mode);
 }
 
@@ -66,7 +70,8 @@ std::atomic<int>& TerminalGuard::last_row() { return State().last_row; }
 void TerminalGuard::RestoreModes() {
   GuardState& state = State();
   const int fd = state.input_fd.exchange(-1);
-  if (fd < 0) return;
+  // In the background the terminal is another's, and has the modes its stop gave back.
+  if (fd < 0 || !InForeground(fd)) return;
   // The wait for the output to drain may be interrupted by a signal, which restarts nothing.
   while (tcsetattr(fd, TCSADRAIN, &state.saved) != 0 && errno == EINTR) {
   }
@@ -75,7 +80,9 @@ void TerminalGuard::RestoreModes() {
 void RestoreTerminalFromSignal() {
   GuardState& state = State();
   const int saved_errno = errno;
-  if (const int fd = state.input_fd.load(); fd >= 0) tcsetattr(fd, TCSANOW, &state.saved);
+  if (const int fd = state.input_fd.load(); fd >= 0 && InForeground(fd)) {
+    tcsetattr(fd, TCSANOW, &state.saved);
+  }
   if (const int fd = state.output_fd.load(); fd >= 0) {
     // CAN: ends any control sequence that the interrupted output left half-written, so that the
     // terminal reads the leave sequence from its start.

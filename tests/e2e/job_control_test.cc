@@ -75,10 +75,11 @@ class SuspendAtStage : public ::testing::TestWithParam<RunStage> {
   }
 
   /// Starts the program under the helper, holds it at the test's stage and stops it as Ctrl+Z
-  /// would; the terminal is the shell's again.
-  void StartHoldAndStop() {
-    tmux.Run(e2e::ShellQuote(ZELMAR_JOB_CONTROL_PATH) + " " + e2e::ShellQuote(ReportPath()) + " " +
-             e2e::ShellQuote(ZELMAR_B_PATH));
+  /// would; the terminal is the shell's again. The helper's second cue resumes the program in the
+  /// foreground, or with `resume_in_background` in the background.
+  void StartHoldAndStop(bool resume_in_background = false) {
+    tmux.Run(e2e::ShellQuote(ZELMAR_JOB_CONTROL_PATH) + (resume_in_background ? " --bg " : " ") +
+             e2e::ShellQuote(ReportPath()) + " " + e2e::ShellQuote(ZELMAR_B_PATH));
     ASSERT_TRUE(
         WaitForScreen([](const PaneScreen& p) { return p.Row(1) == "How many digits?"; }, s))
         << s.Dump();
@@ -194,6 +195,32 @@ TEST_P(SuspendAtStage, ATerminatingSignalWhileStoppedEndsTheRunOnTheResume) {
 INSTANTIATE_TEST_SUITE_P(Stages, SuspendAtStage,
                          ::testing::Values(RunStage::kPrompt, RunStage::kResultFile,
                                            RunStage::kPause, RunStage::kClosingPrompt),
+                         Name);
+
+// Resumed in the background (bg) while it writes pi.txt, a FIFO whose reader does not read.
+class ResumeInTheBackground : public SuspendAtStage {};
+
+TEST_P(ResumeInTheBackground, ATerminatingSignalEndsTheRunAndLeavesTheTerminalAsItIs) {
+  // The terminal stays the shell's; the program waits on for room in pi.txt until SIGTERM ends
+  // it, with nothing read from the FIFO after the signal.
+  ASSERT_NO_FATAL_FAILURE(StartHoldAndStop(/*resume_in_background=*/true));
+  ASSERT_EQ(kill(helper, SIGUSR1), 0);
+  ASSERT_TRUE(WaitForReport(5));
+  EXPECT_EQ(Report()[4], "continued");
+  ASSERT_TRUE(Hold([this] { return testing::WaitsForOutput(program); }))
+      << "waits in the background for room in pi.txt";
+  EXPECT_TRUE(tmux.ModesAsBefore()) << "in the background";
+  ASSERT_EQ(kill(program, SIGTERM), 0);
+  EXPECT_EQ(tmux.WaitForExit(&s), 0) << "the helper saw every step as it should\n" << s.Dump();
+  const std::vector<std::string> report = Report();
+  ASSERT_EQ(report.size(), 7u) << s.Dump();
+  EXPECT_EQ(report[5], "exit status " + std::to_string(128 + SIGTERM));
+  EXPECT_EQ(report[6], "terminal as before") << "after the end";
+  EXPECT_TRUE(tmux.ModesAsBefore());
+  EXPECT_TRUE(tmux.ShellEchoesNormally(&s)) << s.Dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(Stages, ResumeInTheBackground, ::testing::Values(RunStage::kResultFile),
                          Name);
 
 }  // namespace
