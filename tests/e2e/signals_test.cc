@@ -3,8 +3,9 @@
 // the run is: the prompt, a pause (the pause key holds the run at its next break check), the
 // result file (a FIFO whose reader is the test and does not read: the run waits in its write),
 // the result file's open (a FIFO that nobody reads: the run waits for a reader) and the closing
-// prompt after a break. Every signal whose default action ends a process is sent; a wait for
-// output must end on it by itself, since the test reads nothing more until the program is gone.
+// prompt after a break; and inside each phase, where the printer echo waits for room at a byte
+// the test chose. Every signal whose default action ends a process is sent; a wait for output
+// must end on it by itself, since the test reads nothing more until the program is gone.
 // Nothing holds a phase that is computing: a signal there is acted upon at the phase's next break
 // check, as in a pause, and the break loops on the fakes try every check of every phase.
 //
@@ -12,9 +13,13 @@
 // the process is gone within a second of a terminating signal, what it wrote of pi.txt is a
 // prefix of the complete file, and the exit status is the one the signal calls for.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -339,6 +344,141 @@ TEST(CpuLimit, ASoftLimitReachedEndsTheRunAsSigxcpuSays) {
   EXPECT_TRUE(tmux.ShellEchoesNormally(&s)) << s.Dump();
   EXPECT_TRUE(testing::IsResultFilePrefix(file.Finish(), complete));
 }
+
+// A run held inside each of its four phases. The printer echo, switched on at the prompt, copies
+// a fixed stream (the reply, then a glyph and a line end for each spinner step and each done
+// mark) into prn.txt, a FIFO of one page that the test has filled so that exactly `room` bytes
+// remain: the echo waits for room at the byte the test chose, in the phase it chose.
+constexpr const char* kPhaseRun = "100";
+
+/// The printer's stream of a whole run of kPhaseRun places with the echo on from the prompt.
+const std::string& WholeEcho() {
+  static const std::string echo = [] {
+    testing::ScratchFolder drive;
+    HeldResultFile file(drive.path() + "/pi.txt");
+    TmuxSession tmux(drive.path());
+    tmux.Run(e2e::ShellQuote(ZELMAR_B_PATH));
+    if (!tmux.WaitForText("How many digits?")) return std::string();
+    const int pid = tmux.ProgramPid();
+    if (!testing::HoldUntil(file, pid, [pid] { return WaitsForAKey(pid); })) return std::string();
+    tmux.Keys({"C-p"});
+    tmux.Type(kPhaseRun);
+    tmux.Keys({"Enter"});
+    file.Release();
+    tmux.WaitForExit();
+    file.Finish();
+    return drive.Read("prn.txt").value_or("");
+  }();
+  return echo;
+}
+
+/// Where the echo is to wait in `phase`: after the first spinner step of phase 1, or after the
+/// done mark of the phase before; 0 when the stream has no such place.
+std::size_t HoldingPlace(const std::string& echo, int phase) {
+  std::size_t at = echo.find("\r\n");
+  if (at == std::string::npos) return 0;
+  at += 2;  // the reply's line
+  if (phase == 1) return echo.size() > at + 3 ? at + 3 : 0;
+  for (int done = 1; done < phase; ++done) {
+    at = echo.find('\x02', at);
+    if (at == std::string::npos) return 0;
+    at += 1;
+  }
+  return at + 2;
+}
+
+/// prn.txt as a FIFO of one page that the test keeps open at both ends, `room` bytes free.
+class PrinterWithRoom {
+ public:
+  PrinterWithRoom(const std::string& path, std::size_t room) {
+    if (mkfifo(path.c_str(), 0666) != 0) return;
+    fd_ = open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    if (fd_ < 0 || fcntl(fd_, F_SETPIPE_SZ, 4096) != 4096) return;
+    const std::string filler(4096 - room, '.');
+    ready_ = write(fd_, filler.data(), filler.size()) == static_cast<ssize_t>(filler.size());
+  }
+  ~PrinterWithRoom() {
+    if (fd_ >= 0) close(fd_);
+  }
+  PrinterWithRoom(const PrinterWithRoom&) = delete;
+  PrinterWithRoom& operator=(const PrinterWithRoom&) = delete;
+  bool ready() const { return ready_; }
+
+ private:
+  int fd_ = -1;
+  bool ready_ = false;
+};
+
+struct PhaseTrial {
+  int signal;
+  int phase;
+};
+
+void PrintTo(const PhaseTrial& trial, std::ostream* out) {
+  *out << SignalName(trial.signal) << " in phase " << trial.phase;
+}
+
+class SignalInPhase : public ::testing::TestWithParam<PhaseTrial> {};
+
+TEST_P(SignalInPhase, EndsAsTheSignalSaysWithTheTerminalGivenBack) {
+  const auto [signal, phase] = GetParam();
+  const std::string& echo = WholeEcho();
+  ASSERT_EQ(std::count(echo.begin(), echo.end(), '\x02'), 4) << "the echo of a whole run";
+  const std::size_t room = HoldingPlace(echo, phase);
+  ASSERT_GT(room, 0u);
+  ASSERT_LT(room, 4096u);
+  testing::ScratchFolder drive;
+  PrinterWithRoom printer(drive.path() + "/prn.txt", room);
+  ASSERT_TRUE(printer.ready());
+  TmuxSession tmux(drive.path());
+  tmux.Run(e2e::ShellQuote(ZELMAR_B_PATH));
+  PaneScreen s;
+  ASSERT_TRUE(tmux.WaitForText("How many digits?", &s)) << s.Dump();
+  const int pid = tmux.ProgramPid();
+  HeldResultFile unused(drive.path() + "/unused.fifo");
+  ASSERT_TRUE(testing::HoldUntil(unused, pid, [pid] { return WaitsForAKey(pid); }));
+  tmux.Keys({"C-p"});
+  tmux.Type(kPhaseRun);
+  tmux.Keys({"Enter"});
+  ASSERT_TRUE(testing::HoldUntil(unused, pid, [pid] { return testing::WaitsForOutput(pid); }))
+      << "the echo waits for room";
+  // The screen as it stands: the phases before this one done, this one not.
+  ASSERT_TRUE(tmux.WaitFor(
+      [phase](const PaneScreen& p) {
+        for (int before = 1; before < phase; ++before) {
+          if (Progress(p, before) != "done") return false;
+        }
+        return Progress(p, phase) != "done";
+      },
+      &s))
+      << "held in phase " << phase << "\n"
+      << s.Dump();
+  ASSERT_EQ(kill(pid, signal), 0);
+  if (signal == SIGINT) {
+    ASSERT_TRUE(tmux.WaitForText("Hit any key to return to system", &s)) << s.Dump();
+    ASSERT_TRUE(testing::HoldUntil(unused, pid, [pid] { return WaitsForAKey(pid); }));
+    tmux.Type("x");
+  }
+  EXPECT_EQ(tmux.WaitForExit(&s), signal == SIGINT ? 0 : 128 + signal) << s.Dump();
+  EXPECT_TRUE(ShellReportsOnAFreshRow(s)) << s.Dump();
+  EXPECT_TRUE(tmux.ModesAsBefore());
+  EXPECT_TRUE(tmux.ShellEchoesNormally(&s)) << s.Dump();
+  EXPECT_FALSE(drive.Read("pi.txt").has_value()) << "no result file before the phases end";
+}
+
+std::vector<PhaseTrial> PhaseTrials() {
+  std::vector<PhaseTrial> trials;
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    for (int phase = 1; phase <= 4; ++phase) trials.push_back({signal, phase});
+  }
+  return trials;
+}
+
+std::string PhaseTrialName(const ::testing::TestParamInfo<PhaseTrial>& trial) {
+  return SignalName(trial.param.signal) + "_Phase" + std::to_string(trial.param.phase);
+}
+
+INSTANTIATE_TEST_SUITE_P(Phases, SignalInPhase, ::testing::ValuesIn(PhaseTrials()), PhaseTrialName);
 
 TEST(PrinterFifo, AWaitForThePrintersReaderEndsOnABreakOrASignal) {
   // prn.txt is a FIFO that nobody reads: the printer echo, switched on at the prompt, waits for
