@@ -421,7 +421,8 @@ void PrintTo(const PhaseTrial& trial, std::ostream* out) {
 class SignalInPhase : public ::testing::TestWithParam<PhaseTrial> {};
 
 TEST_P(SignalInPhase, EndsAsTheSignalSaysWithTheTerminalGivenBack) {
-  const auto [signal, phase] = GetParam();
+  const int signal = GetParam().signal;
+  const int phase = GetParam().phase;
   const std::string& echo = WholeEcho();
   ASSERT_EQ(std::count(echo.begin(), echo.end(), '\x02'), 4) << "the echo of a whole run";
   const std::size_t room = HoldingPlace(echo, phase);
