@@ -1,5 +1,7 @@
 #include "console/screen.h"
 
+#include <cerrno>
+
 #include "console/fatal_error.h"
 #include "console/file_errors.h"
 
@@ -82,6 +84,9 @@ void Screen::Echo(std::string_view bytes) {
   if (const int error = printer_.Write(bytes); error != 0) {
     // The report that follows goes to the console only.
     echo_ = false;
+    // A wait for the printer that a break or a request to end cut short: the echo is off, and
+    // the request is acted upon at the next break check.
+    if (error == EINTR) return;
     throw FatalError(PrinterErrorMessage(error));
   }
 }

@@ -12,6 +12,7 @@
 #include "driver/command_line.h"
 #include "driver/run.h"
 #include "platform/posix/posix_platform.h"
+#include "platform/posix/standard_descriptors.h"
 
 namespace zelmar {
 
@@ -47,6 +48,7 @@ int RunFromCommandLine(const ProgramConfig& config, int argc, char** argv) {
 }  // namespace
 
 int ProgramMain(const ProgramConfig& config, int argc, char** argv) {
+  OpenClosedStandardDescriptors();
   try {
     return RunFromCommandLine(config, argc, argv);
   } catch (const std::bad_alloc&) {

@@ -58,7 +58,7 @@ void WriteBothCopies(std::int16_t& ElementCount, const ResultInputs& inputs, Con
   WriteDigitBlock<Count>(screen, console, ElementCount, inputs.SumArray);
 
   console.BreakCheck();
-  ResultFile file(console.files(), kResultPath);
+  ResultFile file(console.files(), kResultPath, [&console] { console.BreakCheck(); });
   FileSink sink(file);
   WriteDigitBlock<Count>(sink, console, ElementCount, inputs.SumArray);
   WriteSummaryLines(sink, console, inputs.DigitCount, inputs.StartTime);

@@ -28,10 +28,8 @@ int WriteAll(int fd, std::string_view bytes) {
   return 0;
 }
 
-int FdSink::Write(std::string_view bytes) { return WriteAll(fd_, bytes); }
-
 int TerminalSink::Write(std::string_view bytes) {
-  return TerminalLetsWrite(fd_) ? WriteAll(fd_, bytes) : 0;
+  return TerminalLetsWrite(fd_) ? wait_.Write(fd_, bytes) : 0;
 }
 
 }  // namespace zelmar

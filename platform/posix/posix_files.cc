@@ -7,21 +7,22 @@
 
 #include <cerrno>
 
-#include "platform/posix/fd_sink.h"
-
 namespace zelmar {
 
 namespace {
 
 constexpr std::size_t kBufferSize = 64 * 1024;
 
-// After a failure nothing more is written: the file keeps exactly what reached it before.
+// After a failure nothing more is written: the file keeps exactly what reached it before. A file
+// that is not closed (the run ends another way) keeps what it takes without waiting.
 class PosixOutputFile final : public OutputFile {
  public:
-  explicit PosixOutputFile(int fd) : fd_(fd) { buffer_.reserve(kBufferSize); }
+  PosixOutputFile(int fd, OutputWait wait) : fd_(fd), wait_(std::move(wait)) {
+    buffer_.reserve(kBufferSize);
+  }
   ~PosixOutputFile() override {
     if (fd_ < 0) return;
-    if (!failed_) WriteBuffer();
+    if (!failed_) OutputWait::WriteWhatFits(fd_, buffer_);
     close(fd_);
   }
 
@@ -44,13 +45,14 @@ class PosixOutputFile final : public OutputFile {
 
  private:
   int WriteBuffer() {
-    const int error = WriteAll(fd_, buffer_);
+    const int error = wait_.Write(fd_, buffer_);
     buffer_.clear();
     if (error != 0) failed_ = true;
     return error;
   }
 
   int fd_;
+  OutputWait wait_;
   std::string buffer_;
   bool failed_ = false;
 };
@@ -101,16 +103,13 @@ std::optional<std::string> UnixPathFor(std::string_view dos_path) {
 int PosixFileSystem::Create(std::string_view dos_path, std::unique_ptr<OutputFile>& file) {
   const std::optional<std::string> path = UnixPathFor(dos_path);
   if (!path) return ENOENT;
-  int fd = -1;
-  do {
-    fd = open(path->c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-  } while (fd < 0 && errno == EINTR);
+  const int fd = wait_.Open(path->c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) return errno;
   if (const int error = TakeExclusively(fd); error != 0) {
     close(fd);
     return error;
   }
-  file = std::make_unique<PosixOutputFile>(fd);
+  file = std::make_unique<PosixOutputFile>(fd, wait_);
   return 0;
 }
 

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/file_system.h"
+#include "platform/posix/output_wait.h"
 
 namespace zelmar {
 
@@ -17,10 +18,15 @@ std::optional<std::string> UnixPathFor(std::string_view dos_path);
 /// The file system of drive C:. Files are created with mode 0666 less the umask, or, when they
 /// exist, locked exclusively without waiting and only then truncated: EBUSY, and the file left as
 /// it was, when another process holds the lock. Writes are buffered; every failure comes back as
-/// its error number.
+/// its error number. A FIFO is opened as it is: its reader, and room in it, are waited for
+/// through `wait`.
 class PosixFileSystem final : public FileSystem {
  public:
+  explicit PosixFileSystem(OutputWait wait = OutputWait()) : wait_(std::move(wait)) {}
   int Create(std::string_view dos_path, std::unique_ptr<OutputFile>& file) override;
+
+ private:
+  OutputWait wait_;
 };
 
 }  // namespace zelmar

@@ -9,6 +9,7 @@
 
 #include "platform/posix/fd_sink.h"
 #include "platform/posix/locale_codeset.h"
+#include "platform/posix/output_wait.h"
 #include "platform/posix/posix_clock.h"
 #include "platform/posix/posix_files.h"
 #include "platform/posix/printer_file.h"
@@ -31,6 +32,9 @@ namespace zelmar {
 
 namespace {
 
+constexpr int kDescriptorsForFiles = 2;  // pi.txt and prn.txt
+constexpr int kScreenGraceMilliseconds = 500;
+
 // A screen that can no longer be written ends the run: a terminal that has hung up as if SIGHUP
 // had come, a pipe whose reader has gone as if SIGPIPE had (which is ignored so that file faults
 // come back as error numbers). Other faults, such as a full disk under a transcript, end it
@@ -38,6 +42,9 @@ namespace {
 bool screen_is_terminal = false;
 
 void OnScreenWriteFailure(int error) {
+  // A wait for room ended by a break or a request to end: the request is acted on at the next
+  // break check, and the screen output is no fault.
+  if (error == EINTR) return;
   if (error == EIO && screen_is_terminal) {
     ProcessRequestFlags().Terminate(128 + SIGHUP);
   } else if (error == EPIPE) {
@@ -68,21 +75,27 @@ struct PosixPlatform::Parts {
   void TakeBackTerminal();
 
   TerminalGuard guard;
-  FdSink stdout_file{STDOUT_FILENO};
-  TerminalSink stdout_terminal{STDOUT_FILENO};
+  // A break or a request to end leaves the screen half a second to drain before it gives up on
+  // a standard output that nobody reads.
+  FdSink stdout_file{STDOUT_FILENO, OutputWait(ProcessRequestFlags(), {}, kScreenGraceMilliseconds)};
+  TerminalSink stdout_terminal{STDOUT_FILENO,
+                               OutputWait(ProcessRequestFlags(), {}, kScreenGraceMilliseconds)};
   BufferedOutput output{isatty(STDOUT_FILENO) == 1 ? static_cast<ByteSink&>(stdout_terminal)
                                                    : static_cast<ByteSink&>(stdout_file),
                         OnScreenWriteFailure};
   // The dialogue on standard error, when standard output is not the terminal.
-  TerminalSink stderr_terminal{STDERR_FILENO};
+  TerminalSink stderr_terminal{STDERR_FILENO,
+                               OutputWait(ProcessRequestFlags(), {}, kScreenGraceMilliseconds)};
   BufferedOutput echo_output{stderr_terminal, OnScreenWriteFailure};
   std::unique_ptr<ScreenRenderer> display;
   // The display when it is drawn on a terminal; null for a transcript.
   WindowRenderer* window = nullptr;
   std::unique_ptr<PosixKeyboard> keyboard;
   PosixClock clock;
-  PosixFileSystem files;
-  PrinterFile printer;
+  // A wait for the reader of a FIFO, or for room in it, shows the screen as it stands first.
+  OutputWait file_wait{ProcessRequestFlags(), [this] { display->Flush(); }};
+  PosixFileSystem files{file_wait};
+  PrinterFile printer{file_wait};
   StandardErrorCopy report_copy;
   std::unique_ptr<Platform> platform;
   bool finished = false;
@@ -90,7 +103,9 @@ struct PosixPlatform::Parts {
 
 PosixPlatform::Parts::Parts() {
   const bool utf8 = CodesetIsUtf8(EnvironmentCodeset());
-  ProcessWakePipe().Open();
+  // Not at the cost of the result file and the printer: under a tight descriptor limit the waits
+  // do without the pipe.
+  ProcessWakePipe().Open(kDescriptorsForFiles);
   InstallSignalHandlers();
   // A run that ends through exit() rather than Finish still gives the terminal back.
   std::atexit(RestoreTerminalFromSignal);
@@ -184,8 +199,9 @@ int PosixPlatform::Finish(int status) {
   parts.keyboard->Stop();
   parts.guard.RestoreModes();
   parts.finished = true;
-  // A terminal that hung up (or a reader that went away) at the very end, after the last look at
-  // the requests, still ends the run with its status.
+  // A request to end that came while the end was shown (a terminal that hung up, a reader gone
+  // from standard output, a terminating signal) decides the status, as the signal's default
+  // action would have.
   if (const int terminate_status = ProcessRequestFlags().terminate_status();
       terminate_status != 0) {
     return terminate_status;

@@ -5,8 +5,6 @@
 
 #include <cerrno>
 
-#include "platform/posix/fd_sink.h"
-
 namespace zelmar {
 
 PrinterFile::~PrinterFile() {
@@ -14,11 +12,11 @@ PrinterFile::~PrinterFile() {
 }
 
 int PrinterFile::Write(std::string_view bytes) {
-  while (fd_ < 0) {
-    fd_ = open("prn.txt", O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
-    if (fd_ < 0 && errno != EINTR) return errno;
+  if (fd_ < 0) {
+    fd_ = wait_.Open("prn.txt", O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+    if (fd_ < 0) return errno;
   }
-  return WriteAll(fd_, bytes);
+  return wait_.Write(fd_, bytes);
 }
 
 }  // namespace zelmar

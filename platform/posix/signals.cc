@@ -15,7 +15,16 @@ namespace zelmar {
 namespace {
 
 constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-constexpr int kTerminatingSignals[] = {SIGTERM, SIGHUP, SIGQUIT};
+
+// Every signal whose default action ends the process and that is neither the break, a crash nor
+// one of the two whose faults come back as error numbers (SIGPIPE, SIGXFSZ).
+constexpr int kTerminatingSignals[] = {
+    SIGTERM,   SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,
+    SIGVTALRM, SIGPROF, SIGXCPU, SIGSYS,  SIGTRAP,
+#ifdef __linux__  // where these three end a process by default; SIGIO is ignored elsewhere
+    SIGSTKFLT, SIGPWR,  SIGIO,
+#endif
+};
 
 void OnBreak(int) {
   ProcessRequestFlags().RaiseBreak();
@@ -82,13 +91,22 @@ void ProvideAlternateStack() {
   sigaltstack(&alternate, nullptr);
 }
 
+void InstallTerminating(int signal_number) {
+  if (!IgnoredAtStart(signal_number)) Install(signal_number, OnTerminate, 0);
+}
+
 }  // namespace
 
+// The break and the terminating signals come without SA_RESTART: a blocking call that one of them
+// interrupts returns, so that no wait outlives a request to end (see output_wait.h).
 void InstallSignalHandlers() {
-  if (!IgnoredAtStart(SIGINT)) Install(SIGINT, OnBreak, SA_RESTART);
-  for (int signal_number : kTerminatingSignals) {
-    if (!IgnoredAtStart(signal_number)) Install(signal_number, OnTerminate, SA_RESTART);
+  if (!IgnoredAtStart(SIGINT)) Install(SIGINT, OnBreak, 0);
+  for (int signal_number : kTerminatingSignals) InstallTerminating(signal_number);
+#if defined(SIGRTMIN) && defined(SIGRTMAX)
+  for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) {
+    InstallTerminating(signal_number);
   }
+#endif
   if (!IgnoredAtStart(SIGTSTP)) Install(SIGTSTP, OnStop, SA_RESTART);
   Install(SIGCONT, OnContinue, SA_RESTART);
   Install(SIGWINCH, OnWindowChange, SA_RESTART);

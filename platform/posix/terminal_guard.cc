@@ -70,9 +70,11 @@ std::atomic<int>& TerminalGuard::last_row() { return State().last_row; }
 void TerminalGuard::RestoreModes() {
   GuardState& state = State();
   const int fd = state.input_fd.exchange(-1);
-  // In the background the terminal has the modes its foreground job set: the program gave its
-  // own back when it was stopped, and took none since.
-  if (fd >= 0 && InForeground(fd)) tcsetattr(fd, TCSADRAIN, &state.saved);
+  // In the background the terminal is another's, and has the modes its stop gave back.
+  if (fd < 0 || !InForeground(fd)) return;
+  // The wait for the output to drain may be interrupted by a signal, which restarts nothing.
+  while (tcsetattr(fd, TCSADRAIN, &state.saved) != 0 && errno == EINTR) {
+  }
 }
 
 void RestoreTerminalFromSignal() {

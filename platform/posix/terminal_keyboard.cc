@@ -58,6 +58,9 @@ void TerminalKeyboard::Stop() {
 void TerminalKeyboard::ReaderLoop() {
   while (!stopping_.load() && ReadOnce()) {
   }
+  // A terminal's input ends only when it hangs up: the run ends as SIGHUP would end it, also
+  // when that signal is ignored and the program waits for something other than a key.
+  if (!stopping_.load()) flags_.Terminate(128 + SIGHUP);
   const std::lock_guard lock(mutex_);
   end_of_input_ = true;
   changed_.notify_all();

@@ -29,12 +29,33 @@ bool OpenNonBlockingPipe(int (&fds)[2]) {
 #endif
 }
 
+// Whether `count` (at most kMostToSpare) more descriptors can be had: copies of `fd` are taken
+// and given back.
+constexpr int kMostToSpare = 8;
+
+bool CanSpare(int fd, int count) {
+  int copies[kMostToSpare];
+  int made = 0;
+  while (made < count && made < kMostToSpare) {
+    const int copy = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0) break;
+    copies[made++] = copy;
+  }
+  for (int i = 0; i < made; ++i) close(copies[i]);
+  return made == count;
+}
+
 }  // namespace
 
-bool WakePipe::Open() {
+bool WakePipe::Open(int descriptors_to_spare) {
   if (read_fd_.load() >= 0) return true;
   int fds[2];
   if (!OpenNonBlockingPipe(fds)) return false;
+  if (!CanSpare(fds[0], descriptors_to_spare)) {
+    close(fds[0]);
+    close(fds[1]);
+    return false;
+  }
   write_fd_.store(fds[1]);
   read_fd_.store(fds[0]);
   return true;

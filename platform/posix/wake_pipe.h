@@ -8,8 +8,10 @@ namespace zelmar {
 /// the run is ending. Both ends are non-blocking and closed on exec. Wake is async-signal-safe.
 class WakePipe {
  public:
-  /// Opens the pipe; false when the system refuses (the waits then wake only for input).
-  bool Open();
+  /// Opens the pipe, and keeps it only if `descriptors_to_spare` more can still be opened beside
+  /// it; false when the system refuses or the pipe would take the last ones (the waits then wake
+  /// only for input).
+  bool Open(int descriptors_to_spare = 0);
   void Close();
   /// Makes the read end readable; a full pipe is readable already.
   void Wake() const;

@@ -1,8 +1,9 @@
 // A terminal that hangs up under a run: the run ends at once with the status of SIGHUP, whether
 // the signal comes or is ignored (then the writes that fail with EIO end it), and never spins.
 // The run is held for the hang-up: at the prompt, in a pause (its result file a FIFO read by the
-// test, so that the run cannot end before the pause key is acted upon), or at the closing prompt
-// after a break.
+// test, so that the run cannot end before the pause key is acted upon), at the closing prompt
+// after a break, or waiting for the reader of its result file (a FIFO that nobody reads), where
+// no write to the terminal would notice.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -16,7 +17,7 @@ namespace zelmar::e2e {
 namespace {
 
 TEST(HangUpTest, RunEndsAtOnceWithTheStatusOfSigHup) {
-  enum class Stage { kPrompt, kComputing, kClosingPrompt };
+  enum class Stage { kPrompt, kComputing, kClosingPrompt, kAwaitingReader };
   struct Case {
     const char* name;
     bool ignore_hangup_signal;
@@ -28,10 +29,13 @@ TEST(HangUpTest, RunEndsAtOnceWithTheStatusOfSigHup) {
       {"while computing, SIGHUP ignored", true, Stage::kComputing},
       {"at the closing prompt, SIGHUP", false, Stage::kClosingPrompt},
       {"at the closing prompt, SIGHUP ignored", true, Stage::kClosingPrompt},
+      // pi.txt a FIFO that nobody reads
+      {"waiting for the reader of pi.txt, SIGHUP", false, Stage::kAwaitingReader},
+      {"waiting for the reader of pi.txt, SIGHUP ignored", true, Stage::kAwaitingReader},
   };
   for (const Case& c : cases) {
     testing::ScratchFolder dir;
-    testing::HeldResultFile file(dir / "pi.txt");
+    testing::HeldResultFile file(dir / "pi.txt", c.stage == Stage::kAwaitingReader);
     testing::PtyRun run(ZELMAR_B_PATH, dir.path(), {"TERM=xterm"}, c.ignore_hangup_signal);
     ASSERT_TRUE(run.ReadUntil("How many digits? ")) << c.name << "\n" << run.output();
     // Whether the program waits for a key, its output read meanwhile.
@@ -52,6 +56,13 @@ TEST(HangUpTest, RunEndsAtOnceWithTheStatusOfSigHup) {
       ASSERT_TRUE(run.ReadUntilAnyOf("|/-\\")) << c.name;
       run.Type("\x13");
       ASSERT_TRUE(testing::HoldUntil(file, run.pid(), waits_for_a_key)) << c.name;
+    }
+    if (c.stage == Stage::kAwaitingReader) {
+      run.Type("52\r");
+      ASSERT_TRUE(testing::HoldUntil(file, run.pid(), [&run] {
+        run.ReadAvailable();
+        return testing::WaitsForOutput(run.pid());
+      })) << c.name;
     }
     file.Release();
     run.HangUp();

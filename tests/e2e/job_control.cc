@@ -1,12 +1,13 @@
-// zelmar_job_control REPORT PROGRAM [ARG...]: does to PROGRAM what a job-control shell does on
-// Ctrl+Z and `fg`, on the terminal that is its standard input, and writes down what it saw.
+// zelmar_job_control [--bg] REPORT PROGRAM [ARG...]: does to PROGRAM what a job-control shell
+// does on Ctrl+Z and `fg` (or `bg`, with --bg), on the terminal that is its standard input, and
+// writes down what it saw.
 //
 // It starts PROGRAM in a process group of its own and makes that group the terminal's foreground
 // group. At the first SIGUSR1 it sends SIGTSTP to the group, waits until the program has stopped
 // and takes the terminal back, as a shell would, and compares the terminal's modes with those it
 // had before the program started. At the second SIGUSR1 it gives the terminal to the program
-// again and sends SIGCONT. When the program ends it takes the terminal back and compares once
-// more. Each step is one line of REPORT:
+// again (not with --bg: the program goes on in the background) and sends SIGCONT. When the program
+// ends it takes the terminal back and compares once more. Each step is one line of REPORT:
 //
 //   helper PID / program PID / stopped by signal N / terminal as before (or: terminal changed:
 //   ...) / continued / exit status N (or: killed by signal N) / terminal as before
@@ -66,8 +67,13 @@ bool AwaitCue(const sigset_t& cue) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool background = argc > 1 && std::strcmp(argv[1], "--bg") == 0;
+  if (background) {
+    --argc;
+    ++argv;
+  }
   if (argc < 3) {
-    std::fprintf(stderr, "usage: %s REPORT PROGRAM [ARG...]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s [--bg] REPORT PROGRAM [ARG...]\n", argv[0]);
     return 2;
   }
   report = std::fopen(argv[1], "w");
@@ -118,7 +124,7 @@ int main(int argc, char** argv) {
     well = TakeBackAndCompare(before) && well;
 
     well = AwaitCue(cue) && well;
-    tcsetpgrp(STDIN_FILENO, program);
+    if (!background) tcsetpgrp(STDIN_FILENO, program);
     kill(-program, SIGCONT);
     waitpid(program, &status, WCONTINUED);
     Note(WIFCONTINUED(status) ? "continued" : "not continued");

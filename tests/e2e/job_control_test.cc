@@ -3,7 +3,8 @@
 // stage of a run at which the test can hold it, and notes the terminal's modes while the program
 // is stopped and after its end: the prompt, the result file (a FIFO read by the test, so the run
 // waits in its write, busy and not waiting for a key), a pause and the closing prompt. After the
-// resume the program takes the terminal back and finishes its run as if nothing had happened.
+// resume the program takes the terminal back and finishes its run as if nothing had happened; a
+// terminating signal that came while it was stopped ends the run on the resume.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -69,48 +70,59 @@ class SuspendAtStage : public ::testing::TestWithParam<RunStage> {
     return testing::HoldUntil(file, ProgramPid(), held);
   }
 
-  bool WaitForScreen(const std::function<bool(const PaneScreen&)>& done, PaneScreen& s) {
-    return tmux.WaitFor(done, &s);
+  bool WaitForScreen(const std::function<bool(const PaneScreen&)>& done, PaneScreen& last) {
+    return tmux.WaitFor(done, &last);
+  }
+
+  /// Starts the program under the helper, holds it at the test's stage and stops it as Ctrl+Z
+  /// would; the terminal is the shell's again. The helper's second cue resumes the program in the
+  /// foreground, or with `resume_in_background` in the background.
+  void StartHoldAndStop(bool resume_in_background = false) {
+    tmux.Run(e2e::ShellQuote(ZELMAR_JOB_CONTROL_PATH) + (resume_in_background ? " --bg " : " ") +
+             e2e::ShellQuote(ReportPath()) + " " + e2e::ShellQuote(ZELMAR_B_PATH));
+    ASSERT_TRUE(
+        WaitForScreen([](const PaneScreen& p) { return p.Row(1) == "How many digits?"; }, s))
+        << s.Dump();
+    ASSERT_TRUE(WaitForReport(2));
+    helper = HelperPid();
+    program = ProgramPid();
+    const auto waits_for_a_key = [this] { return WaitsForAKey(program); };
+    ASSERT_TRUE(Hold(waits_for_a_key)) << "the prompt waits for the reply";
+
+    if (stage != RunStage::kPrompt) {
+      tmux.Type(kLongRun);
+      tmux.Keys({"Enter"});
+      // The keys of the stage come after the reply has been taken, or the prompt would act on them.
+      ASSERT_TRUE(WaitForScreen(
+          [](const PaneScreen& p) {
+            return IsSpinnerGlyph(p.cell(2, 1).glyph) || p.cell(2, 1).glyph == kDoneMark;
+          },
+          s))
+          << s.Dump();
+    }
+    ASSERT_TRUE(testing::HoldAtStage(stage, tmux, file, program)) << "held at " << StageName(stage);
+
+    // Ctrl+Z, as the shell would pass it on. At the result file the run stops at its next break
+    // check, which comes once it can write on.
+    ASSERT_EQ(kill(helper, SIGUSR1), 0);
+    ASSERT_TRUE(Hold([this] { return Report().size() >= 4; })) << "the program stops";
+    EXPECT_EQ(Report()[2], "stopped by signal " + std::to_string(SIGTSTP));
+    EXPECT_EQ(Report()[3], "terminal as before") << "while the program is stopped";
+    EXPECT_TRUE(tmux.ModesAsBefore()) << "while the program is stopped";
   }
 
   testing::ScratchFolder drive;
   testing::HeldResultFile file{drive.path() + "/pi.txt"};
   TmuxSession tmux{drive.path()};
+  const RunStage stage = GetParam();
+  PaneScreen s;
+  int helper = 0;
+  int program = 0;
 };
 
 TEST_P(SuspendAtStage, StopGivesTheTerminalBackAndContinueFinishesTheRun) {
-  tmux.Run(e2e::ShellQuote(ZELMAR_JOB_CONTROL_PATH) + " " + e2e::ShellQuote(ReportPath()) + " " +
-           e2e::ShellQuote(ZELMAR_B_PATH));
-  PaneScreen s;
-  ASSERT_TRUE(WaitForScreen([](const PaneScreen& p) { return p.Row(1) == "How many digits?"; }, s))
-      << s.Dump();
-  ASSERT_TRUE(WaitForReport(2));
-  const int helper = HelperPid();
-  const int program = ProgramPid();
-  const auto waits_for_a_key = [program] { return WaitsForAKey(program); };
-  ASSERT_TRUE(Hold(waits_for_a_key)) << "the prompt waits for the reply";
-
-  const RunStage stage = GetParam();
-  if (stage != RunStage::kPrompt) {
-    tmux.Type(kLongRun);
-    tmux.Keys({"Enter"});
-    // The keys of the stage come after the reply has been taken, or the prompt would act on them.
-    ASSERT_TRUE(WaitForScreen(
-        [](const PaneScreen& p) {
-          return IsSpinnerGlyph(p.cell(2, 1).glyph) || p.cell(2, 1).glyph == kDoneMark;
-        },
-        s))
-        << s.Dump();
-  }
-  ASSERT_TRUE(testing::HoldAtStage(stage, tmux, file, program)) << "held at " << StageName(stage);
-
-  // Ctrl+Z, as the shell would pass it on. At the result file the run stops at its next break
-  // check, which comes once it can write on.
-  ASSERT_EQ(kill(helper, SIGUSR1), 0);
-  ASSERT_TRUE(Hold([this] { return Report().size() >= 4; })) << "the program stops";
-  EXPECT_EQ(Report()[2], "stopped by signal " + std::to_string(SIGTSTP));
-  EXPECT_EQ(Report()[3], "terminal as before") << "while the program is stopped";
-  EXPECT_TRUE(tmux.ModesAsBefore()) << "while the program is stopped";
+  ASSERT_NO_FATAL_FAILURE(StartHoldAndStop());
+  const auto waits_for_a_key = [this] { return WaitsForAKey(program); };
   if (stage == RunStage::kResultFile) {
     const PaneScreen stopped = tmux.Capture();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -138,6 +150,7 @@ TEST_P(SuspendAtStage, StopGivesTheTerminalBackAndContinueFinishesTheRun) {
       tmux.Type("x");
       break;
     case RunStage::kResultFile:
+    case RunStage::kAwaitingReader:
       break;
   }
   file.Release();
@@ -162,9 +175,52 @@ TEST_P(SuspendAtStage, StopGivesTheTerminalBackAndContinueFinishesTheRun) {
   }
 }
 
+TEST_P(SuspendAtStage, ATerminatingSignalWhileStoppedEndsTheRunOnTheResume) {
+  // SIGTERM to the stopped program waits until it is continued; then the run ends at once, with
+  // nothing read from the result file after the signal.
+  ASSERT_NO_FATAL_FAILURE(StartHoldAndStop());
+  ASSERT_EQ(kill(program, SIGTERM), 0);
+  ASSERT_EQ(kill(helper, SIGUSR1), 0);
+  EXPECT_EQ(tmux.WaitForExit(&s), 0) << "the helper saw every step as it should\n" << s.Dump();
+  const std::vector<std::string> report = Report();
+  ASSERT_EQ(report.size(), 7u) << s.Dump();
+  EXPECT_EQ(report[4], "continued");
+  EXPECT_EQ(report[5], "exit status " + std::to_string(128 + SIGTERM));
+  EXPECT_EQ(report[6], "terminal as before") << "after the end";
+  EXPECT_TRUE(tmux.ModesAsBefore());
+  EXPECT_TRUE(tmux.ShellEchoesNormally(&s)) << s.Dump();
+  EXPECT_FALSE(file.Finish().ends_with(" days\r\n")) << "the run did not finish";
+}
+
 INSTANTIATE_TEST_SUITE_P(Stages, SuspendAtStage,
                          ::testing::Values(RunStage::kPrompt, RunStage::kResultFile,
                                            RunStage::kPause, RunStage::kClosingPrompt),
+                         Name);
+
+// Resumed in the background (bg) while it writes pi.txt, a FIFO whose reader does not read.
+class ResumeInTheBackground : public SuspendAtStage {};
+
+TEST_P(ResumeInTheBackground, ATerminatingSignalEndsTheRunAndLeavesTheTerminalAsItIs) {
+  // The terminal stays the shell's; the program waits on for room in pi.txt until SIGTERM ends
+  // it, with nothing read from the FIFO after the signal.
+  ASSERT_NO_FATAL_FAILURE(StartHoldAndStop(/*resume_in_background=*/true));
+  ASSERT_EQ(kill(helper, SIGUSR1), 0);
+  ASSERT_TRUE(WaitForReport(5));
+  EXPECT_EQ(Report()[4], "continued");
+  ASSERT_TRUE(Hold([this] { return testing::WaitsForOutput(program); }))
+      << "waits in the background for room in pi.txt";
+  EXPECT_TRUE(tmux.ModesAsBefore()) << "in the background";
+  ASSERT_EQ(kill(program, SIGTERM), 0);
+  EXPECT_EQ(tmux.WaitForExit(&s), 0) << "the helper saw every step as it should\n" << s.Dump();
+  const std::vector<std::string> report = Report();
+  ASSERT_EQ(report.size(), 7u) << s.Dump();
+  EXPECT_EQ(report[5], "exit status " + std::to_string(128 + SIGTERM));
+  EXPECT_EQ(report[6], "terminal as before") << "after the end";
+  EXPECT_TRUE(tmux.ModesAsBefore());
+  EXPECT_TRUE(tmux.ShellEchoesNormally(&s)) << s.Dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(Stages, ResumeInTheBackground, ::testing::Values(RunStage::kResultFile),
                          Name);
 
 }  // namespace

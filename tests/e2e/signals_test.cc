@@ -1,18 +1,25 @@
 // Signals sent to the real program in a real terminal (an interactive shell in tmux), at every
 // stage of a run at which the test can hold it, so that the signal meets the stage however fast
 // the run is: the prompt, a pause (the pause key holds the run at its next break check), the
-// result file (a FIFO whose reader is the test: the run waits in its write until the test reads)
-// and the closing prompt after a break. Nothing holds a phase that is computing: a signal there
-// is acted upon at the phase's next break check, as in a pause, and the break loops on the fakes
-// try every check of every phase.
+// result file (a FIFO whose reader is the test and does not read: the run waits in its write),
+// the result file's open (a FIFO that nobody reads: the run waits for a reader) and the closing
+// prompt after a break; and inside each phase, where the printer echo waits for room at a byte
+// the test chose. Every signal whose default action ends a process is sent; a wait for output
+// must end on it by itself, since the test reads nothing more until the program is gone.
+// Nothing holds a phase that is computing: a signal there is acted upon at the phase's next break
+// check, as in a pause, and the break loops on the fakes try every check of every phase.
 //
 // Whatever the stage: the terminal's modes are those the shell had, the shell echoes as before,
 // the process is gone within a second of a terminating signal, what it wrote of pi.txt is a
 // prefix of the complete file, and the exit status is the one the signal calls for.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -48,12 +55,27 @@ struct Trial {
   RunStage stage;
 };
 
+/// "TERM", "RTMIN", "RTMIN_1", "RTMAX".
+std::string SignalName(int signal) {
+  if (signal == SIGRTMIN) return "RTMIN";
+  if (signal == SIGRTMAX) return "RTMAX";
+  if (signal > SIGRTMIN && signal < SIGRTMAX) return "RTMIN_" + std::to_string(signal - SIGRTMIN);
+  return sigabbrev_np(signal);
+}
+
 void PrintTo(const Trial& trial, std::ostream* out) {
-  *out << sigabbrev_np(trial.signal) << " at " << StageName(trial.stage);
+  *out << SignalName(trial.signal) << " at " << StageName(trial.stage);
 }
 
 std::string Name(const ::testing::TestParamInfo<Trial>& info) {
-  return std::string(sigabbrev_np(info.param.signal)) + "_" + StageName(info.param.stage);
+  return SignalName(info.param.signal) + "_" + StageName(info.param.stage);
+}
+
+/// The text that the last full row of the digit block ends with for `reply` places: two blanks,
+/// the colon and the running count.
+std::string LastFullDigitRow(const char* reply) {
+  const int groups = (std::stoi(reply) / 4 + 3) / 3;
+  return "  : " + std::to_string(12 * 5 * (groups / 5));
 }
 
 /// The complete result file of an undisturbed run of the long request, made once.
@@ -102,13 +124,10 @@ class SignalAtStage : public ::testing::TestWithParam<Trial> {
  protected:
   int signal() const { return GetParam().signal; }
   RunStage stage() const { return GetParam().stage; }
-  bool Terminating() const {
-    return signal() == SIGTERM || signal() == SIGHUP || signal() == SIGQUIT;
-  }
   bool Crash() const { return signal() == SIGSEGV || signal() == SIGABRT; }
+  bool Terminating() const { return signal() != SIGINT && !Crash(); }
 
-  /// Starts the program, holds it at the trial's stage and sends the signal; then lets the run
-  /// write its file on.
+  /// Starts the program, holds it at the trial's stage and sends the signal.
   void SignalAtTheStage() {
     tmux.Run(e2e::ShellQuote(ZELMAR_B_PATH));
     PaneScreen s;
@@ -134,9 +153,12 @@ class SignalAtStage : public ::testing::TestWithParam<Trial> {
       held = tmux.Capture();
       ASSERT_EQ(held.FindRow("*Break*"), 0) << held.Dump();
     }
+    if (stage() == RunStage::kAwaitingReader) {
+      // The wait shows the screen as it stands: the digit block to its end.
+      ASSERT_TRUE(tmux.WaitForText(LastFullDigitRow(kLongRun), &held)) << held.Dump();
+    }
     sent_at = std::chrono::steady_clock::now();
     ASSERT_EQ(kill(pid, signal()), 0);
-    file.Release();
   }
 
   bool Hold(const std::function<bool()>& held_now) {
@@ -165,7 +187,7 @@ class SignalAtStage : public ::testing::TestWithParam<Trial> {
   }
 
   testing::ScratchFolder drive;
-  HeldResultFile file{drive.path() + "/pi.txt"};
+  HeldResultFile file{drive.path() + "/pi.txt", stage() == RunStage::kAwaitingReader};
   TmuxSession tmux{drive.path()};
   int pid = 0;
   PaneScreen held;
@@ -232,8 +254,16 @@ TEST_P(SignalAtStage, EndsAsTheSignalSaysWithTheTerminalGivenBack) {
 std::vector<Trial> AllTrials() {
   std::vector<Trial> trials;
   for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
-    for (const RunStage stage :
-         {RunStage::kPrompt, RunStage::kPause, RunStage::kResultFile, RunStage::kClosingPrompt}) {
+    for (const RunStage stage : {RunStage::kPrompt, RunStage::kPause, RunStage::kResultFile,
+                                 RunStage::kAwaitingReader, RunStage::kClosingPrompt}) {
+      trials.push_back({signal, stage});
+    }
+  }
+  // The other signals whose default action ends a process, in a pause (the run at a break check)
+  // and in a wait for output that nothing else would end.
+  for (const int signal : {SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGSYS, SIGTRAP,
+                           SIGSTKFLT, SIGPWR, SIGIO, SIGRTMIN, SIGRTMIN + 1, SIGRTMAX}) {
+    for (const RunStage stage : {RunStage::kPause, RunStage::kResultFile}) {
       trials.push_back({signal, stage});
     }
   }
@@ -246,6 +276,243 @@ std::vector<Trial> AllTrials() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Stages, SignalAtStage, ::testing::ValuesIn(AllTrials()), Name);
+
+TEST(BrokenPipe, AReaderGoneFromStandardOutputEndsTheRunAsSigpipeWouldAtEveryStage) {
+  // Standard output is a FIFO read by the test, the keyboard the terminal: the reader goes away
+  // while the run is held at the prompt or at the result file, and the next write to standard
+  // output ends the run with SIGPIPE's status, the terminal given back, pi.txt a prefix.
+  const std::string& complete = CompleteFile();
+  for (const RunStage stage : {RunStage::kPrompt, RunStage::kResultFile}) {
+    const std::string trial = StageName(stage);
+    testing::ScratchFolder drive;
+    HeldResultFile output(drive.path() + "/out.fifo");
+    HeldResultFile file(drive.path() + "/pi.txt");
+    TmuxSession tmux(drive.path());
+    tmux.Run(e2e::ShellQuote(ZELMAR_B_PATH) + " > out.fifo");
+    int pid = 0;
+    for (int look = 0; look < 2000 && pid == 0; ++look) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      pid = tmux.ProgramPid();
+    }
+    ASSERT_GT(pid, 0) << trial;
+    ASSERT_TRUE(testing::HoldUntil(file, pid, [pid] { return WaitsForAKey(pid); }))
+        << trial << ": the prompt waits";
+    if (stage == RunStage::kPrompt) output.CloseReader();
+    // The transcript of the digit block is read, so that the run reaches its result file.
+    if (stage == RunStage::kResultFile) output.Release();
+    tmux.Type(kLongRun);
+    tmux.Keys({"Enter"});
+    if (stage == RunStage::kResultFile) {
+      ASSERT_TRUE(testing::HoldUntil(file, pid, [&file] { return file.Full(); })) << trial;
+      output.CloseReader();
+      file.Release();
+    }
+    PaneScreen s;
+    EXPECT_EQ(tmux.WaitForExit(&s), 128 + SIGPIPE) << trial << "\n" << s.Dump();
+    EXPECT_TRUE(tmux.ModesAsBefore()) << trial;
+    EXPECT_TRUE(tmux.ShellEchoesNormally(&s)) << trial << "\n" << s.Dump();
+    EXPECT_TRUE(testing::IsResultFilePrefix(file.Finish(), complete)) << trial;
+  }
+}
+
+TEST(CpuLimit, ASoftLimitReachedEndsTheRunAsSigxcpuSays) {
+  // A real limit: the shell that starts the program spends a second of processor time first and
+  // then becomes the program, which keeps that time; at the prompt the soft limit is set to one
+  // second, so that the first moments of computing reach it and the system sends SIGXCPU.
+  const std::string& complete = CompleteFile();
+  testing::ScratchFolder drive;
+  HeldResultFile file(drive.path() + "/pi.txt");
+  TmuxSession tmux(drive.path());
+  const std::string spend_a_second =
+      "t=$(getconf CLK_TCK); while :; do read -r l < /proc/$$/stat; set -- $l; "
+      "[ $((${14} + ${15})) -ge $t ] && break; done; exec " +
+      e2e::ShellQuote(ZELMAR_B_PATH);
+  tmux.Run("sh -c " + e2e::ShellQuote(spend_a_second));
+  PaneScreen s;
+  ASSERT_TRUE(tmux.WaitForText("How many digits?", &s)) << s.Dump();
+  const int pid = tmux.ProgramPid();
+  ASSERT_TRUE(testing::HoldUntil(file, pid, [pid] { return WaitsForAKey(pid); }));
+  const e2e::CommandResult limit =
+      e2e::RunCommand({"prlimit", "--pid", std::to_string(pid), "--cpu=1:unlimited"});
+  if (limit.status != 0) GTEST_SKIP() << "prlimit cannot set the processor-time limit here";
+  tmux.Type(kLongRun);
+  tmux.Keys({"Enter"});
+  file.Release();
+  EXPECT_EQ(tmux.WaitForExit(&s), 128 + SIGXCPU) << s.Dump();
+  EXPECT_TRUE(ShellReportsOnAFreshRow(s)) << s.Dump();
+  EXPECT_TRUE(tmux.ModesAsBefore());
+  EXPECT_TRUE(tmux.ShellEchoesNormally(&s)) << s.Dump();
+  EXPECT_TRUE(testing::IsResultFilePrefix(file.Finish(), complete));
+}
+
+// A run held inside each of its four phases. The printer echo, switched on at the prompt, copies
+// a fixed stream (the reply, then a glyph and a line end for each spinner step and each done
+// mark) into prn.txt, a FIFO of one page that the test has filled so that exactly `room` bytes
+// remain: the echo waits for room at the byte the test chose, in the phase it chose.
+constexpr const char* kPhaseRun = "100";
+
+/// The printer's stream of a whole run of kPhaseRun places with the echo on from the prompt.
+const std::string& WholeEcho() {
+  static const std::string echo = [] {
+    testing::ScratchFolder drive;
+    HeldResultFile file(drive.path() + "/pi.txt");
+    TmuxSession tmux(drive.path());
+    tmux.Run(e2e::ShellQuote(ZELMAR_B_PATH));
+    if (!tmux.WaitForText("How many digits?")) return std::string();
+    const int pid = tmux.ProgramPid();
+    if (!testing::HoldUntil(file, pid, [pid] { return WaitsForAKey(pid); })) return std::string();
+    tmux.Keys({"C-p"});
+    tmux.Type(kPhaseRun);
+    tmux.Keys({"Enter"});
+    file.Release();
+    tmux.WaitForExit();
+    file.Finish();
+    return drive.Read("prn.txt").value_or("");
+  }();
+  return echo;
+}
+
+/// Where the echo is to wait in `phase`: after the first spinner step of phase 1, or after the
+/// done mark of the phase before; 0 when the stream has no such place.
+std::size_t HoldingPlace(const std::string& echo, int phase) {
+  std::size_t at = echo.find("\r\n");
+  if (at == std::string::npos) return 0;
+  at += 2;  // the reply's line
+  if (phase == 1) return echo.size() > at + 3 ? at + 3 : 0;
+  for (int done = 1; done < phase; ++done) {
+    at = echo.find('\x02', at);
+    if (at == std::string::npos) return 0;
+    at += 1;
+  }
+  return at + 2;
+}
+
+/// prn.txt as a FIFO of one page that the test keeps open at both ends, `room` bytes free.
+class PrinterWithRoom {
+ public:
+  PrinterWithRoom(const std::string& path, std::size_t room) {
+    if (mkfifo(path.c_str(), 0666) != 0) return;
+    fd_ = open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    if (fd_ < 0 || fcntl(fd_, F_SETPIPE_SZ, 4096) != 4096) return;
+    const std::string filler(4096 - room, '.');
+    ready_ = write(fd_, filler.data(), filler.size()) == static_cast<ssize_t>(filler.size());
+  }
+  ~PrinterWithRoom() {
+    if (fd_ >= 0) close(fd_);
+  }
+  PrinterWithRoom(const PrinterWithRoom&) = delete;
+  PrinterWithRoom& operator=(const PrinterWithRoom&) = delete;
+  bool ready() const { return ready_; }
+
+ private:
+  int fd_ = -1;
+  bool ready_ = false;
+};
+
+struct PhaseTrial {
+  int signal;
+  int phase;
+};
+
+void PrintTo(const PhaseTrial& trial, std::ostream* out) {
+  *out << SignalName(trial.signal) << " in phase " << trial.phase;
+}
+
+class SignalInPhase : public ::testing::TestWithParam<PhaseTrial> {};
+
+TEST_P(SignalInPhase, EndsAsTheSignalSaysWithTheTerminalGivenBack) {
+  const int signal = GetParam().signal;
+  const int phase = GetParam().phase;
+  const std::string& echo = WholeEcho();
+  ASSERT_EQ(std::count(echo.begin(), echo.end(), '\x02'), 4) << "the echo of a whole run";
+  const std::size_t room = HoldingPlace(echo, phase);
+  ASSERT_GT(room, 0u);
+  ASSERT_LT(room, 4096u);
+  testing::ScratchFolder drive;
+  PrinterWithRoom printer(drive.path() + "/prn.txt", room);
+  ASSERT_TRUE(printer.ready());
+  TmuxSession tmux(drive.path());
+  tmux.Run(e2e::ShellQuote(ZELMAR_B_PATH));
+  PaneScreen s;
+  ASSERT_TRUE(tmux.WaitForText("How many digits?", &s)) << s.Dump();
+  const int pid = tmux.ProgramPid();
+  HeldResultFile unused(drive.path() + "/unused.fifo");
+  ASSERT_TRUE(testing::HoldUntil(unused, pid, [pid] { return WaitsForAKey(pid); }));
+  tmux.Keys({"C-p"});
+  tmux.Type(kPhaseRun);
+  tmux.Keys({"Enter"});
+  ASSERT_TRUE(testing::HoldUntil(unused, pid, [pid] { return testing::WaitsForOutput(pid); }))
+      << "the echo waits for room";
+  // The screen as it stands: the phases before this one done, this one not.
+  ASSERT_TRUE(tmux.WaitFor(
+      [phase](const PaneScreen& p) {
+        for (int before = 1; before < phase; ++before) {
+          if (Progress(p, before) != "done") return false;
+        }
+        return Progress(p, phase) != "done";
+      },
+      &s))
+      << "held in phase " << phase << "\n"
+      << s.Dump();
+  ASSERT_EQ(kill(pid, signal), 0);
+  if (signal == SIGINT) {
+    ASSERT_TRUE(tmux.WaitForText("Hit any key to return to system", &s)) << s.Dump();
+    ASSERT_TRUE(testing::HoldUntil(unused, pid, [pid] { return WaitsForAKey(pid); }));
+    tmux.Type("x");
+  }
+  EXPECT_EQ(tmux.WaitForExit(&s), signal == SIGINT ? 0 : 128 + signal) << s.Dump();
+  EXPECT_TRUE(ShellReportsOnAFreshRow(s)) << s.Dump();
+  EXPECT_TRUE(tmux.ModesAsBefore());
+  EXPECT_TRUE(tmux.ShellEchoesNormally(&s)) << s.Dump();
+  EXPECT_FALSE(drive.Read("pi.txt").has_value()) << "no result file before the phases end";
+}
+
+std::vector<PhaseTrial> PhaseTrials() {
+  std::vector<PhaseTrial> trials;
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    for (int phase = 1; phase <= 4; ++phase) trials.push_back({signal, phase});
+  }
+  return trials;
+}
+
+std::string PhaseTrialName(const ::testing::TestParamInfo<PhaseTrial>& trial) {
+  return SignalName(trial.param.signal) + "_Phase" + std::to_string(trial.param.phase);
+}
+
+INSTANTIATE_TEST_SUITE_P(Phases, SignalInPhase, ::testing::ValuesIn(PhaseTrials()), PhaseTrialName);
+
+TEST(PrinterFifo, AWaitForThePrintersReaderEndsOnABreakOrASignal) {
+  // prn.txt is a FIFO that nobody reads: the printer echo, switched on at the prompt, waits for
+  // its reader at the first key echoed; the screen stands as it is meanwhile.
+  for (const int signal : {SIGINT, SIGTERM}) {
+    const std::string trial = sigabbrev_np(signal);
+    testing::ScratchFolder drive;
+    HeldResultFile printer(drive.path() + "/prn.txt", /*without_reader=*/true);
+    HeldResultFile file(drive.path() + "/pi.txt");
+    TmuxSession tmux(drive.path());
+    tmux.Run(e2e::ShellQuote(ZELMAR_B_PATH));
+    PaneScreen s;
+    ASSERT_TRUE(tmux.WaitForText("How many digits?", &s)) << trial << "\n" << s.Dump();
+    const int pid = tmux.ProgramPid();
+    ASSERT_TRUE(testing::HoldUntil(file, pid, [pid] { return WaitsForAKey(pid); })) << trial;
+    tmux.Keys({"C-p"});
+    tmux.Type("5");
+    ASSERT_TRUE(testing::HoldUntil(file, pid, [pid] { return testing::WaitsForOutput(pid); }))
+        << trial << ": waits for the printer's reader";
+    ASSERT_TRUE(tmux.WaitForText("How many digits? 5", &s)) << trial << "\n" << s.Dump();
+    ASSERT_EQ(kill(pid, signal), 0) << trial;
+    if (signal == SIGINT) {
+      ASSERT_TRUE(tmux.WaitForText("Hit any key to return to system", &s)) << trial << "\n"
+                                                                           << s.Dump();
+      EXPECT_NE(s.FindRow("*Break*"), 0) << trial << "\n" << s.Dump();
+      ASSERT_TRUE(testing::HoldUntil(file, pid, [pid] { return WaitsForAKey(pid); })) << trial;
+      tmux.Type("x");
+    }
+    EXPECT_EQ(tmux.WaitForExit(&s), signal == SIGINT ? 0 : 128 + signal) << trial << "\n"
+                                                                         << s.Dump();
+    EXPECT_TRUE(tmux.ModesAsBefore()) << trial;
+  }
+}
 
 /// Whether process `pid` is gone (or only a zombie waiting for its parent) within a second.
 bool GoneWithinASecondOf(int pid, std::chrono::steady_clock::time_point from) {

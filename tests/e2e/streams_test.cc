@@ -1,10 +1,15 @@
 // The real program with standard streams that are not a terminal, or that fail: a pipe whose
-// reader has gone, a device that is always full, a plain pipe. It must never die of SIGPIPE,
-// never spin, and never write an escape byte where no terminal reads.
+// reader has gone or reads nothing, a device that is always full, a plain pipe, a descriptor
+// closed at the start, a descriptor limit. It must never die of SIGPIPE, never spin, never wait
+// past a signal, and never write an escape byte where no terminal reads.
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "tests/support/child_process.h"
 #include "tests/support/held_run.h"
@@ -13,6 +18,7 @@
 #include "tests/support/pty_run.h"
 #include "tests/support/report_line.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/shell_command.h"
 
 namespace zelmar {
 namespace {
@@ -53,9 +59,11 @@ bool IsWholeResultFile(const std::string& file, const std::string& complete) {
   return IsResultFilePrefix(file, complete) && file.ends_with(" days\r\n");
 }
 
-TEST(Streams, OutputIntoAPipeWithoutAReaderEndsTheRunWithoutDyingOfSigpipe) {
-  // 52 places: the transcript is written only as the program ends, and that write is what finds
-  // the reader gone. A long request: rows of the digit block scroll out by the thousand.
+TEST(Streams, OutputIntoAPipeWithoutAReaderEndsTheRunAsSigpipeWould) {
+  // 52 places: the transcript is written only as the program ends, after the result file is
+  // closed, and that write is what finds the reader gone. A long request: rows of the digit block
+  // scroll out by the thousand before the file is written. Either way the status is SIGPIPE's,
+  // reached by exit, with no report, whatever the build's speed.
   for (const Program& program : kPrograms) {
     for (const bool cut_short : {false, true}) {
       const std::string reply = cut_short ? program.largest : "52";
@@ -65,21 +73,139 @@ TEST(Streams, OutputIntoAPipeWithoutAReaderEndsTheRunWithoutDyingOfSigpipe) {
       const ChildOutcome outcome =
           Start(program.path, reply, ChildLaunch::Output::kClosedPipe, drive);
       ASSERT_TRUE(outcome.exited) << trial << ": " << outcome.Describe();
+      EXPECT_EQ(outcome.status, 128 + SIGPIPE) << trial;
       EXPECT_EQ(outcome.errors, "") << trial;
       const auto file = drive.Read("pi.txt");
       if (cut_short) {
-        // The transcript outgrows the output buffer long before the file is written.
-        EXPECT_EQ(outcome.status, 128 + 13) << trial << ": ends as SIGPIPE would, by exit";
         if (file) {
           EXPECT_TRUE(IsResultFilePrefix(*file, complete)) << trial;
         }
       } else {
-        EXPECT_TRUE(outcome.status == 0 || outcome.status == 128 + 13)
-            << trial << ": " << outcome.Describe();
         ASSERT_TRUE(file.has_value()) << trial;
         EXPECT_TRUE(IsWholeResultFile(*file, complete)) << trial;
       }
     }
+  }
+}
+
+/// A run of `command` through the shell on a thread of its own, whose process id the command
+/// leaves in the file "pid" of `drive` (with `echo $$ > pid; exec ...`).
+class BackgroundShellRun {
+ public:
+  BackgroundShellRun(const ScratchFolder& drive, const std::string& command)
+      : drive_(drive), thread_([this, command] {
+          result_ = e2e::RunShell("cd " + e2e::ShellQuote(drive_.path()) + " && " + command);
+        }) {}
+  ~BackgroundShellRun() {
+    if (thread_.joinable()) thread_.join();
+  }
+  /// The program's process id, once the command has written it; 0 after 20 s.
+  int Pid() const {
+    for (int look = 0; look < 2000; ++look) {
+      const std::string text = drive_.Read("pid").value_or("");
+      if (text.ends_with("\n")) return std::stoi(text);
+      usleep(10000);
+    }
+    return 0;
+  }
+  /// Waits for the end: the exit status as the shell gives it.
+  int Status() {
+    thread_.join();
+    return result_.status;
+  }
+
+ private:
+  const ScratchFolder& drive_;
+  e2e::CommandResult result_;
+  std::thread thread_;
+};
+
+/// Waits until process `pid` sleeps in a wait for output; false when it has gone or after 20 s.
+bool WaitsForOutputSoon(int pid) {
+  for (int look = 0; look < 2000; ++look) {
+    if (testing::WaitsForOutput(pid)) return true;
+    if (kill(pid, 0) != 0) return false;
+    usleep(10000);
+  }
+  return false;
+}
+
+TEST(Streams, OutputThatNobodyReadsWaitsUntilABreakOrASignalEndsTheRun) {
+  // Standard output is a pipe whose reader is there but reads nothing: the transcript of the
+  // digit block fills it and the run waits in the write; a break or a signal ends that wait.
+  const std::string complete = CompleteFile(ZELMAR_B_PATH, testing::kLongRun);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1}) {
+    const std::string trial = sigabbrev_np(signal);
+    ScratchFolder drive;
+    testing::HeldResultFile output(drive / "out.fifo");
+    BackgroundShellRun run(drive, "echo $$ > pid; exec " + e2e::ShellQuote(ZELMAR_B_PATH) + " " +
+                                      testing::kLongRun + " > out.fifo");
+    const int pid = run.Pid();
+    ASSERT_GT(pid, 0) << trial;
+    ASSERT_TRUE(WaitsForOutputSoon(pid)) << trial << ": waits for room in the pipe";
+    ASSERT_EQ(kill(pid, signal), 0) << trial;
+    EXPECT_EQ(run.Status(), signal == SIGINT ? 0 : 128 + signal) << trial;
+    const auto file = drive.Read("pi.txt");
+    if (file) {
+      EXPECT_TRUE(IsResultFilePrefix(*file, complete)) << trial;
+    }
+  }
+}
+
+TEST(Streams, ClosedStandardDescriptorsAreOpenedOnTheNullDevice) {
+  struct Case {
+    const char* name;
+    std::string command;  ///< after the program's path
+    bool whole_run;       ///< or else the end of input at the prompt
+  };
+  const Case cases[] = {
+      {"standard input closed", " <&- 2>&1", false},
+      {"standard output and error closed", " 52 >&- 2>&-", true},
+      {"all three closed", " 52 <&- >&- 2>&-", true},
+      {"piped reply, output and error closed", " >&- 2>&- <<EOF\n52\nEOF", true},
+  };
+  for (const Program& program : kPrograms) {
+    const std::string complete = CompleteFile(program.path, "52");
+    for (const Case& c : cases) {
+      const std::string trial = std::string(program.name) + ", " + c.name;
+      ScratchFolder drive;
+      const e2e::CommandResult result =
+          e2e::RunShell("cd " + e2e::ShellQuote(drive.path()) + " && " +
+                            e2e::ShellQuote(program.path) + c.command,
+                        std::chrono::seconds(20));
+      ASSERT_FALSE(result.timed_out) << trial;
+      if (c.whole_run) {
+        EXPECT_EQ(result.status, 0) << trial;
+        EXPECT_TRUE(IsWholeResultFile(drive.Read("pi.txt").value_or(""), complete)) << trial;
+      } else {
+        EXPECT_EQ(result.status, program.fatal_status) << trial << "\n" << result.output;
+        EXPECT_NE(
+            result.output.find("Input past end of file in module " + std::string(program.module)),
+            std::string::npos)
+            << trial << "\n"
+            << result.output;
+        EXPECT_FALSE(drive.Read("pi.txt").has_value()) << trial;
+      }
+    }
+  }
+}
+
+TEST(Streams, EveryDescriptorLimitThatLeavesRoomForTheResultFileCompletesTheRun) {
+#ifdef ZELMAR_SANITIZED_PROGRAMS
+  GTEST_SKIP() << "the sanitizers' own checks need free file descriptors";
+#endif
+  // Four: the standard three and pi.txt. A larger limit must not fail because of what the
+  // program keeps for itself (its wake pipe).
+  const std::string complete = CompleteFile(ZELMAR_B_PATH, "52");
+  for (int limit = 4; limit <= 8; ++limit) {
+    const std::string trial = "--nofile=" + std::to_string(limit);
+    ScratchFolder drive;
+    const e2e::CommandResult result =
+        e2e::RunShell("cd " + e2e::ShellQuote(drive.path()) + " && echo 52 | prlimit " + trial +
+                      " " + e2e::ShellQuote(ZELMAR_B_PATH));
+    EXPECT_EQ(result.status, 0) << trial << "\n" << result.output;
+    EXPECT_EQ(result.output.find("Too many files"), std::string::npos) << trial;
+    EXPECT_TRUE(IsWholeResultFile(drive.Read("pi.txt").value_or(""), complete)) << trial;
   }
 }
 

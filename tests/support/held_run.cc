@@ -39,6 +39,15 @@ std::string ProcStatusLine(int pid, const std::string& key) {
 }
 }  // namespace
 
+bool WaitsForOutput(int pid) {
+  const std::string stat = ProcFile(pid, "stat");
+  const std::size_t name_end = stat.rfind(')');
+  if (name_end == std::string::npos || stat.substr(name_end + 2, 1) != "S") return false;
+  const std::string wchan = ProcFile(pid, "wchan");
+  return wchan.find("poll_schedule_timeout") != std::string::npos ||
+         wchan.find("do_select") != std::string::npos;
+}
+
 bool WaitsForAKey(int pid) {
   // Asleep on a futex, and not woken between three looks: a wait for a lock that the keyboard's
   // reader holds for a moment is over by then.
@@ -56,9 +65,9 @@ bool WaitsForAKey(int pid) {
   return true;
 }
 
-HeldResultFile::HeldResultFile(const std::string& path) : path_(path) {
+HeldResultFile::HeldResultFile(const std::string& path, bool without_reader) : path_(path) {
   unlink(path.c_str());
-  if (mkfifo(path.c_str(), 0666) != 0) return;
+  if (mkfifo(path.c_str(), 0666) != 0 || without_reader) return;
   // Opened without waiting for a writer; the program's open then finds its reader at once.
   fd_ = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd_ >= 0) fcntl(fd_, F_SETPIPE_SZ, kSmallestPipe);
@@ -71,12 +80,14 @@ HeldResultFile::~HeldResultFile() {
 }
 
 bool HeldResultFile::Full() const {
+  if (fd_ < 0) return false;
   int held = 0;
   const int capacity = fcntl(fd_, F_GETPIPE_SZ);
   return ioctl(fd_, FIONREAD, &held) == 0 && capacity > 0 && held >= capacity;
 }
 
 void HeldResultFile::ReadSome() {
+  if (fd_ < 0) return;
   char chunk[kSmallestPipe];
   const ssize_t n = read(fd_, chunk, sizeof chunk);
   if (n > 0) bytes_.append(chunk, static_cast<std::size_t>(n));
@@ -90,6 +101,13 @@ void HeldResultFile::Release() {
       if (poll(&readable, 1, 20) > 0) ReadSome();
     }
   });
+}
+
+void HeldResultFile::CloseReader() {
+  stop_.store(true);
+  if (reader_.joinable()) reader_.join();
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
 }
 
 const std::string& HeldResultFile::Finish() {

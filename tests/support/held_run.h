@@ -12,12 +12,18 @@ namespace zelmar::testing {
 /// closing prompt), not computing, not writing and not in the closing prompt's short pause.
 bool WaitsForAKey(int pid);
 
-/// A FIFO in place of a result file, read by the test: a run that reaches the file stage writes
-/// until the pipe is full and then waits in the write, so it cannot finish before the test lets
-/// it. The pipe is made as small as it can be, so that even a short file fills it.
+/// Whether the main thread of process `pid` sleeps in a wait for output (the reader of a FIFO,
+/// room in a pipe): the wait of select and poll, which the program uses for nothing else while
+/// its keyboard is a terminal.
+bool WaitsForOutput(int pid);
+
+/// A FIFO in place of a result file (or of standard output), read by the test: a run that reaches
+/// the file stage writes until the pipe is full and then waits in the write, so it cannot finish
+/// before the test lets it. The pipe is made as small as it can be, so that even a short file
+/// fills it. Made `without_reader`, nobody has it open for reading, and a run waits in the open.
 class HeldResultFile {
  public:
-  explicit HeldResultFile(const std::string& path);
+  explicit HeldResultFile(const std::string& path, bool without_reader = false);
   ~HeldResultFile();
   HeldResultFile(const HeldResultFile&) = delete;
   HeldResultFile& operator=(const HeldResultFile&) = delete;
@@ -28,6 +34,9 @@ class HeldResultFile {
   void ReadSome();
   /// From now on takes everything the program writes, on a thread of its own.
   void Release();
+  /// The reader goes away, with what it had not read: the program's next write finds the pipe
+  /// broken (EPIPE).
+  void CloseReader();
   /// Ends the reading (after the program has gone) and gives every byte the program wrote.
   const std::string& Finish();
 

@@ -12,6 +12,8 @@ bool HoldAtStage(RunStage stage, e2e::TmuxSession& tmux, HeldResultFile& file, i
       return HoldUntil(file, pid, waits_for_a_key);
     case RunStage::kResultFile:
       return HoldUntil(file, pid, [&file] { return file.Full(); });
+    case RunStage::kAwaitingReader:
+      return HoldUntil(file, pid, [pid] { return WaitsForOutput(pid); });
     case RunStage::kClosingPrompt:
       tmux.Keys({"C-c"});
       return HoldUntil(file, pid, [&] {

@@ -10,8 +10,9 @@ namespace zelmar::testing {
 
 /// A stage at which a test holds a real run before it acts on it from outside: the prompt, a
 /// pause (the pause key holds the run at its next break check), the result file (a FIFO read by
-/// the test, so the run waits in its write) and the closing prompt after a break.
-enum class RunStage { kPrompt, kPause, kResultFile, kClosingPrompt };
+/// the test, so the run waits in its write), the result file's open (a FIFO that nobody reads, so
+/// the run waits for its reader) and the closing prompt after a break.
+enum class RunStage { kPrompt, kPause, kResultFile, kAwaitingReader, kClosingPrompt };
 
 inline const char* StageName(RunStage stage) {
   switch (stage) {
@@ -21,6 +22,8 @@ inline const char* StageName(RunStage stage) {
       return "Pause";
     case RunStage::kResultFile:
       return "ResultFile";
+    case RunStage::kAwaitingReader:
+      return "AwaitingReader";
     case RunStage::kClosingPrompt:
       return "ClosingPrompt";
   }
@@ -30,7 +33,8 @@ inline const char* StageName(RunStage stage) {
 inline void PrintTo(RunStage stage, std::ostream* out) { *out << StageName(stage); }
 
 /// Brings the run of process `pid` in `tmux`, its result file `file`, to `stage` and holds it
-/// there; false when it does not get there. Past the prompt, the run must have taken its reply.
+/// there; false when it does not get there. Past the prompt, the run must have taken its reply;
+/// for kAwaitingReader, `file` is one without a reader.
 bool HoldAtStage(RunStage stage, e2e::TmuxSession& tmux, HeldResultFile& file, int pid);
 
 }  // namespace zelmar::testing
