@@ -77,7 +77,8 @@ struct PosixPlatform::Parts {
   TerminalGuard guard;
   // A break or a request to end leaves the screen half a second to drain before it gives up on
   // a standard output that nobody reads.
-  FdSink stdout_file{STDOUT_FILENO, OutputWait(ProcessRequestFlags(), {}, kScreenGraceMilliseconds)};
+  FdSink stdout_file{STDOUT_FILENO,
+                     OutputWait(ProcessRequestFlags(), {}, kScreenGraceMilliseconds)};
   TerminalSink stdout_terminal{STDOUT_FILENO,
                                OutputWait(ProcessRequestFlags(), {}, kScreenGraceMilliseconds)};
   BufferedOutput output{isatty(STDOUT_FILENO) == 1 ? static_cast<ByteSink&>(stdout_terminal)
@@ -115,9 +116,9 @@ PosixPlatform::Parts::Parts() {
   keyboard = MakeKeyboard(input_is_terminal);
   display = MakeRenderer(ChooseOutputMode(output_is_terminal, std::getenv("TERM")), utf8,
                          input_is_terminal);
-  platform = std::make_unique<Platform>(
-      Platform{*display, *keyboard, clock, files, printer, input_is_terminal, output_is_terminal,
-               &report_copy});
+  platform =
+      std::make_unique<Platform>(Platform{*display, *keyboard, clock, files, printer,
+                                          input_is_terminal, output_is_terminal, &report_copy});
 }
 
 std::unique_ptr<ScreenRenderer> PosixPlatform::Parts::MakeRenderer(OutputMode mode, bool utf8,

@@ -7,10 +7,11 @@ namespace zelmar {
 /// process (SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM, SIGXCPU, the real-time signals, ...) asks
 /// for the end with exit status 128 + the signal number; neither restarts the call it interrupts;
 /// SIGTSTP gives the terminal back and stops the process, SIGCONT asks for the terminal to be taken
-/// back, SIGWINCH for the screen to be shown again in the window's new size; the crash signals (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT) give the terminal back and
-/// then take their default action. SIGPIPE and SIGXFSZ are ignored, so that their faults come back
-/// as error numbers. A break or terminating signal that was ignored when the program started (as
-/// under nohup) stays ignored.
+/// back, SIGWINCH for the screen to be shown again in the window's new size; the crash signals
+/// (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT) give the terminal back and then take their default
+/// action. SIGPIPE and SIGXFSZ are ignored, so that their faults come back as error numbers. A
+/// break or terminating signal that was ignored when the program started (as under nohup) stays
+/// ignored.
 void InstallSignalHandlers();
 
 }  // namespace zelmar
