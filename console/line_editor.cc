@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/utf8_lead_byte.h"
+
 namespace zelmar {
 
 namespace {
@@ -15,15 +17,6 @@ constexpr unsigned char kCtrlU = 0x15;
 constexpr unsigned char kDelete = 0x7F;
 
 bool IsPrintable(unsigned char byte) { return byte >= 0x20 && byte <= 0x7E; }
-bool IsContinuation(unsigned char byte) { return byte >= 0x80 && byte <= 0xBF; }
-
-/// The continuation bytes that a UTF-8 lead byte announces; 0 for any other byte.
-int ContinuationsAfter(unsigned char byte) {
-  if (byte >= 0xC2 && byte <= 0xDF) return 1;
-  if (byte >= 0xE0 && byte <= 0xEF) return 2;
-  if (byte >= 0xF0 && byte <= 0xF4) return 3;
-  return 0;
-}
 
 }  // namespace
 
@@ -65,7 +58,7 @@ std::string LineEditor::Finish() {
 // all of its continuations is one stray character, as a lone continuation byte is.
 bool LineEditor::Continues(unsigned char byte) {
   if (continuations_ == 0) return false;
-  if (!IsContinuation(byte)) {
+  if (!IsUtf8Continuation(byte)) {
     continuations_ = 0;
     return false;
   }
@@ -80,7 +73,7 @@ bool LineEditor::Continues(unsigned char byte) {
 }
 
 void LineEditor::Append(unsigned char byte) {
-  const int continuations = ContinuationsAfter(byte);
+  const int continuations = Utf8ContinuationsAfter(byte);
   if (sizes_.size() >= kLongestReply) {
     continuations_ = -continuations;
     return;
@@ -104,7 +97,7 @@ void LineEditor::EraseLast() {
   continuations_ = 0;
   if (!sizes_.empty()) {
     const auto lead = static_cast<unsigned char>(reply_[reply_.size() - sizes_.back()]);
-    continuations_ = std::max(0, ContinuationsAfter(lead) - (sizes_.back() - 1));
+    continuations_ = std::max(0, Utf8ContinuationsAfter(lead) - (sizes_.back() - 1));
   }
   screen_.EraseBack();
 }

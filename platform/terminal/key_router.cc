@@ -1,5 +1,7 @@
 #include "platform/terminal/key_router.h"
 
+#include "platform/utf8_lead_byte.h"
+
 namespace zelmar {
 
 namespace {
@@ -8,13 +10,6 @@ constexpr unsigned char kCancel = 0x18;
 constexpr unsigned char kSubstitute = 0x1A;
 constexpr unsigned char kEscape = 0x1B;
 
-/// The continuation bytes that follow a UTF-8 lead byte; 0 for any other byte.
-int ContinuationsAfter(unsigned char byte) {
-  if (byte >= 0xC2 && byte <= 0xDF) return 1;
-  if (byte >= 0xE0 && byte <= 0xEF) return 2;
-  if (byte >= 0xF0 && byte <= 0xF4) return 3;
-  return 0;
-}
 }  // namespace
 
 void KeyRouter::Route(std::string_view bytes, std::int64_t now_ms, RequestFlags& flags,
@@ -41,7 +36,7 @@ void KeyRouter::Ground(unsigned char byte, RequestFlags& flags,
     flags.EndPause();
     if (byte == kEscape) {
       state_ = State::kEscape;
-    } else if (const int continuations = ContinuationsAfter(byte); continuations != 0) {
+    } else if (const int continuations = Utf8ContinuationsAfter(byte); continuations != 0) {
       state_ = State::kContinuations;
       left_ = continuations;
     }
