@@ -28,13 +28,14 @@
 // door.
 #include "engine/fast/phase1_arctan5.h"
 #include "engine/fast/phase3_arctan239.h"
+#include "engine/fast/thread_plan.h"
 #include "engine/phases.h"
 
 namespace zelmar {
 
 void RunPhase1(SeriesState& state, PhaseHooks& hooks) {
   if (Phase1FastFormApplies(state)) {
-    RunPhase1Fast(state, hooks, DetectVectorUnit());
+    RunPhase1Fast(state, hooks, DetectVectorUnit(), PlanForElements(state.ElementCount));
   } else {
     RunPhase1Plain(state, hooks);
   }
@@ -42,7 +43,7 @@ void RunPhase1(SeriesState& state, PhaseHooks& hooks) {
 
 void RunPhase3(SeriesState& state, PhaseHooks& hooks) {
   if (Phase3FastFormApplies(state)) {
-    RunPhase3Fast(state, hooks, DetectVectorUnit());
+    RunPhase3Fast(state, hooks, DetectVectorUnit(), PlanForElements(state.ElementCount));
   } else {
     RunPhase3Plain(state, hooks);
   }

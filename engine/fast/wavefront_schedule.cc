@@ -1,0 +1,195 @@
+#include "engine/fast/wavefront_schedule.h"
+
+#include <oneapi/tbb/global_control.h>
+#include <oneapi/tbb/task_arena.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <new>
+
+namespace zelmar {
+namespace {
+
+// The break check stays within a few milliseconds of a request while the tasks run.
+constexpr std::chrono::milliseconds kBreakCheckInterval{1};
+
+// Where one group stands. The claim makes one thread at a time the owner of the group's next
+// stretch; the owner alone touches the plain members, and publishes its progress in done_time.
+struct alignas(64) GroupProgress {
+  std::atomic<bool> claimed{false};
+  std::atomic<bool> begun{false};
+  std::atomic<int> done_time{0};  ///< every time before this one is taken
+  int first = 0;                  ///< set before begun, read after it
+  int end = 0;
+  int settled = 0;
+  int width = 0;
+};
+
+class Wavefront {
+ public:
+  Wavefront(WavefrontGroups& groups, const WavefrontPlan& plan)
+      : groups_(groups),
+        plan_(plan),
+        lag_(groups.Chains() - 1),
+        limit_(groups.GroupLimit()),
+        progress_(new GroupProgress[static_cast<std::size_t>(limit_) + 1]),
+        arena_(plan.threads, 0) {}
+
+  int Run(PhaseHooks& hooks) {
+    if (!Claim(0)) return 0;
+    Spawn(0);
+    int shown = 0;
+    try {
+      for (;;) {
+        std::unique_lock lock(mutex_);
+        changed_.wait_for(lock, kBreakCheckInterval,
+                          [&] { return finished_groups_ > shown || drained_; });
+        const int finished = finished_groups_;
+        const bool drained = drained_;
+        lock.unlock();
+        hooks.BreakCheck();
+        while (shown < finished) groups_.Show(shown++);
+        if (drained && shown == finished) return shown;
+      }
+    } catch (...) {
+      cancelled_.store(true);
+      std::unique_lock lock(mutex_);
+      changed_.wait(lock, [&] { return drained_; });
+      throw;
+    }
+  }
+
+ private:
+  // Group g's next stretch of times, from `from`: a block of the group's width, the last one up
+  // to two blocks wide so that no stretch is shorter than a block.
+  int StretchEnd(const GroupProgress& p, int from) const {
+    return p.end - from < 2 * p.width ? p.end : from + p.width;
+  }
+
+  // Whether group g could take its next step now: begin (once group g - 1 has settled where it
+  // starts) or take its next stretch (once group g - 1 has taken what that stretch reads).
+  bool Ready(int g) const {
+    if (g >= limit_.load() || cancelled_.load()) return false;
+    const GroupProgress& p = progress_[static_cast<std::size_t>(g)];
+    if (g == 0 && !p.begun.load()) return true;
+    if (g == 0) return p.done_time.load() < p.end;
+    const GroupProgress& before = progress_[static_cast<std::size_t>(g) - 1];
+    if (!before.begun.load()) return false;
+    const int before_done = before.done_time.load();
+    if (!p.begun.load()) return before_done >= before.settled;
+    const int from = p.done_time.load();
+    if (from >= p.end) return false;
+    return before_done >= std::min(StretchEnd(p, from) + lag_, before.end);
+  }
+
+  // Makes this thread the owner of group g's next stretch if it is ready, beginning the group
+  // first where needed. The re-check after a released claim catches readiness that came while
+  // another thread held it.
+  bool Claim(int g) {
+    for (;;) {
+      if (!Ready(g)) return false;
+      GroupProgress& p = progress_[static_cast<std::size_t>(g)];
+      if (p.claimed.exchange(true)) return false;
+      if (!p.begun.load() && Ready(g)) BeginGroup(g, p);
+      if (p.begun.load() && Ready(g)) return true;
+      p.claimed.store(false);
+    }
+  }
+
+  void BeginGroup(int g, GroupProgress& p) {
+    if (!groups_.Begin(g)) {
+      EndAt(g);
+      return;
+    }
+    p.first = groups_.FirstTime(g);
+    p.end = groups_.EndTime(g);
+    p.settled = groups_.SettledTime(g);
+    const int span = p.end - p.first;
+    // Enough stretches that every thread finds work on the rising and falling edges of the wave.
+    const int blocks = std::max(1, std::min(span / plan_.smallest_block, 6 * plan_.threads));
+    if (blocks < 3) {
+      EndAt(g);
+      return;
+    }
+    p.width = span / blocks;
+    p.done_time.store(p.first);
+    p.begun.store(true);
+  }
+
+  void EndAt(int g) {
+    int limit = limit_.load();
+    while (g < limit && !limit_.compare_exchange_weak(limit, g)) {
+    }
+  }
+
+  void Spawn(int g) {
+    in_flight_.fetch_add(1);
+    arena_.enqueue([this, g] { Work(g); });
+  }
+
+  // Takes owned stretches one after another: after each, the group behind (which reads what was
+  // just written) goes on on this thread, and the next stretch of the same group as a new task.
+  void Work(int g) {
+    for (;;) {
+      TakeStretch(g);
+      const bool behind = Claim(g + 1);
+      const bool same = Claim(g);
+      if (behind && same) Spawn(g);
+      if (behind) {
+        ++g;
+      } else if (!same) {
+        break;
+      }
+    }
+    if (in_flight_.fetch_sub(1) == 1) {
+      std::lock_guard lock(mutex_);
+      drained_ = true;
+      changed_.notify_all();
+    }
+  }
+
+  void TakeStretch(int g) {
+    GroupProgress& p = progress_[static_cast<std::size_t>(g)];
+    const int from = p.done_time.load();
+    const int to = StretchEnd(p, from);
+    if (!cancelled_.load()) groups_.Run(g, from, to);
+    p.done_time.store(to);
+    if (to == p.end) {
+      std::lock_guard lock(mutex_);
+      finished_groups_ = g + 1;
+      changed_.notify_all();
+    }
+    p.claimed.store(false);
+  }
+
+  WavefrontGroups& groups_;
+  const WavefrontPlan plan_;
+  const int lag_;
+  std::atomic<int> limit_;
+  std::unique_ptr<GroupProgress[]> progress_;
+  std::atomic<bool> cancelled_{false};
+  std::atomic<int> in_flight_{0};
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int finished_groups_ = 0;  ///< under mutex_
+  bool drained_ = false;     ///< under mutex_: no task runs or will run
+  oneapi::tbb::task_arena arena_;
+};
+
+}  // namespace
+
+int RunWavefront(WavefrontGroups& groups, const WavefrontPlan& plan, PhaseHooks& hooks) {
+  // The calling thread only watches, so every thread of the plan is a worker of the library.
+  const oneapi::tbb::global_control workers(
+      oneapi::tbb::global_control::max_allowed_parallelism,
+      static_cast<std::size_t>(plan.threads) + 1);
+  Wavefront wavefront(groups, plan);
+  return wavefront.Run(hooks);
+}
+
+}  // namespace zelmar
