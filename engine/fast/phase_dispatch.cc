@@ -33,20 +33,28 @@
 
 namespace zelmar {
 
-void RunPhase1(SeriesState& state, PhaseHooks& hooks) {
+void RunPhase1OnThreads(SeriesState& state, PhaseHooks& hooks, int threads) {
   if (Phase1FastFormApplies(state)) {
-    RunPhase1Fast(state, hooks, DetectVectorUnit(), PlanForElements(state.ElementCount));
+    RunPhase1Fast(state, hooks, DetectVectorUnit(), PlanForElements(state.ElementCount, threads));
   } else {
     RunPhase1Plain(state, hooks);
   }
 }
 
-void RunPhase3(SeriesState& state, PhaseHooks& hooks) {
+void RunPhase3OnThreads(SeriesState& state, PhaseHooks& hooks, int threads) {
   if (Phase3FastFormApplies(state)) {
-    RunPhase3Fast(state, hooks, DetectVectorUnit(), PlanForElements(state.ElementCount));
+    RunPhase3Fast(state, hooks, DetectVectorUnit(), PlanForElements(state.ElementCount, threads));
   } else {
     RunPhase3Plain(state, hooks);
   }
+}
+
+void RunPhase1(SeriesState& state, PhaseHooks& hooks) {
+  RunPhase1OnThreads(state, hooks, UsableCores());
+}
+
+void RunPhase3(SeriesState& state, PhaseHooks& hooks) {
+  RunPhase3OnThreads(state, hooks, UsableCores());
 }
 
 }  // namespace zelmar

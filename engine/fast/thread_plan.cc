@@ -10,21 +10,21 @@ namespace {
 // Below this many elements (about 10000 places) a phase is over before the threads pay for
 // themselves: see the thread counts in bench/phase_bench.cc.
 constexpr int kSmallestThreadedElementCount = 2500;
-// A stretch of a thousand times of twelve chains is some microseconds of work, well above what
-// handing a task to the library costs.
-constexpr int kSmallestBlock = 1024;
+// A stretch of 256 times of twelve chains is a few microseconds of work, well above what handing
+// a task to the library costs.
+constexpr int kSmallestBlock = 256;
 
 }  // namespace
 
 int UsableCores() { return std::max(1, oneapi::tbb::info::default_concurrency()); }
 
-WavefrontPlan PlanForElements(int element_count) {
+WavefrontPlan PlanForElements(int element_count, int most_threads) {
   WavefrontPlan plan;
   plan.smallest_block = kSmallestBlock;
   if (element_count < kSmallestThreadedElementCount) return plan;
   // Each thread should find two stretches of the wave ahead of it.
-  const int most_useful = std::max(1, element_count / (2 * kSmallestBlock));
-  plan.threads = std::min(UsableCores(), most_useful);
+  const int most_useful = std::max(1, element_count / (4 * kSmallestBlock));
+  plan.threads = std::max(1, std::min(most_threads, most_useful));
   return plan;
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <chrono>
 #include <condition_variable>
 #include <exception>
@@ -17,6 +18,10 @@ namespace {
 
 // The break check stays within a few milliseconds of a request while the tasks run.
 constexpr std::chrono::milliseconds kBreakCheckInterval{1};
+constexpr int kStretchesPerThread = 4;
+// Fewer stretches than this to a group, and the wave is too short to pay: the rest of the phase
+// runs on one thread.
+constexpr int kFewestStretches = 3;
 
 // Where one group stands. The claim makes one thread at a time the owner of the group's next
 // stretch; the owner alone touches the plain members, and publishes its progress in done_time.
@@ -28,6 +33,7 @@ struct alignas(64) GroupProgress {
   int end = 0;
   int settled = 0;
   int width = 0;
+  int shift = 0;  ///< the group's stretches end where (time + shift) is a multiple of width
 };
 
 class Wavefront {
@@ -65,10 +71,13 @@ class Wavefront {
   }
 
  private:
-  // Group g's next stretch of times, from `from`: a block of the group's width, the last one up
-  // to two blocks wide so that no stretch is shorter than a block.
-  int StretchEnd(const GroupProgress& p, int from) const {
-    return p.end - from < 2 * p.width ? p.end : from + p.width;
+  // Group g's next stretch of times, from `from`. The stretches of group g end `lag_` times
+  // before those of group g - 1, so that a stretch waits for no more of the group before it than
+  // it reads: the one stretch that ends at the same elements. The last stretch takes in a short
+  // remainder.
+  static int StretchEnd(const GroupProgress& p, int from) {
+    const int next = from - (from + p.shift) % p.width + p.width;
+    return next > p.end - p.width / 2 ? p.end : next;
   }
 
   // Whether group g could take its next step now: begin (once group g - 1 has settled where it
@@ -110,13 +119,16 @@ class Wavefront {
     p.end = groups_.EndTime(g);
     p.settled = groups_.SettledTime(g);
     const int span = p.end - p.first;
-    // Enough stretches that every thread finds work on the rising and falling edges of the wave.
-    const int blocks = std::max(1, std::min(span / plan_.smallest_block, 6 * plan_.threads));
-    if (blocks < 3) {
+    // Some stretches for every thread, so that a slow one holds up little of the wave; a width
+    // that is a power of two changes seldom from group to group, which keeps the stretches of
+    // neighbouring groups in step.
+    const auto even_share = static_cast<unsigned>(span / (kStretchesPerThread * plan_.threads));
+    p.width = std::max(plan_.smallest_block, static_cast<int>(std::bit_floor(even_share)));
+    if (span < kFewestStretches * p.width) {
       EndAt(g);
       return;
     }
-    p.width = span / blocks;
+    p.shift = static_cast<int>((static_cast<long long>(g) * lag_) % p.width);
     p.done_time.store(p.first);
     p.begun.store(true);
   }
@@ -160,8 +172,9 @@ class Wavefront {
     if (!cancelled_.load()) groups_.Run(g, from, to);
     p.done_time.store(to);
     if (to == p.end) {
+      // Group g + 1 can finish between group g's last store and this lock.
       std::lock_guard lock(mutex_);
-      finished_groups_ = g + 1;
+      finished_groups_ = std::max(finished_groups_, g + 1);
       changed_.notify_all();
     }
     p.claimed.store(false);
