@@ -1,5 +1,5 @@
 # Thin driver over the CMake presets; every target does its own configure.
-.PHONY: all deps build run test test-release test-asan test-asan-clang valgrind fuzz bench install package lint docs clean
+.PHONY: all deps build run test test-release test-asan test-asan-clang test-tsan valgrind fuzz bench install package lint docs clean
 
 PREFIX ?= /usr/local
 FUZZ_SECONDS ?= 20
@@ -15,6 +15,8 @@ build/asan/build.ninja: | deps
 	cmake --preset asan
 build/asan-clang/build.ninja: | deps
 	cmake --preset asan-clang
+build/tsan/build.ninja: | deps
+	cmake --preset tsan
 build/valgrind/build.ninja: | deps
 	cmake --preset valgrind
 build/fuzz/build.ninja: | deps
@@ -37,6 +39,11 @@ test-asan-clang: deps build/asan-clang/build.ninja
 	cmake --build --preset asan-clang
 	ctest --preset asan-clang
 
+# The engine's tests under ThreadSanitizer: the threaded wavefront of phases 1 and 3.
+test-tsan: deps build/tsan/build.ninja
+	cmake --build --preset tsan
+	ctest --preset tsan
+
 # The unit tests under valgrind, each failing on any memory error or leak; not part of `make test`.
 # Left out: the tests of the real programs (label e2e) and the engine's largest requests (named
 # Large), which take longer than a test may under valgrind.
@@ -48,7 +55,7 @@ fuzz: deps build/fuzz/build.ninja
 	cmake --build --preset fuzz
 	FUZZ_SECONDS=$(FUZZ_SECONDS) ./fuzz/run_all.sh build/fuzz
 
-test: test-release test-asan test-asan-clang fuzz
+test: test-release test-asan test-asan-clang test-tsan fuzz
 
 bench: build
 	./build/release/bench/zelmar_bench

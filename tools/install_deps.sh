@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ make libgtest-dev libgmock-dev libbenchmark-dev tmux clang
-          libclang-rt-14-dev util-linux procps groff-base man-db mandoc clang-tidy clang-format)
+          libclang-rt-14-dev libtbb-dev util-linux procps groff-base man-db mandoc clang-tidy clang-format)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -13,6 +13,17 @@
 #include <mutex>
 #include <new>
 
+#if defined(__SANITIZE_THREAD__)
+#define ZELMAR_UNCHECKED_BY_THREAD_SANITIZER __attribute__((no_sanitize("thread")))
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define ZELMAR_UNCHECKED_BY_THREAD_SANITIZER __attribute__((no_sanitize("thread")))
+#endif
+#endif
+#ifndef ZELMAR_UNCHECKED_BY_THREAD_SANITIZER
+#define ZELMAR_UNCHECKED_BY_THREAD_SANITIZER
+#endif
+
 namespace zelmar {
 namespace {
 
@@ -41,7 +52,7 @@ class Wavefront {
   Wavefront(WavefrontGroups& groups, const WavefrontPlan& plan)
       : groups_(groups),
         plan_(plan),
-        lag_(groups.Chains() - 1),
+        lag_(groups.Chains()),
         limit_(groups.GroupLimit()),
         progress_(new GroupProgress[static_cast<std::size_t>(limit_) + 1]),
         arena_(plan.threads, 0) {}
@@ -139,14 +150,24 @@ class Wavefront {
     }
   }
 
+  // The library hands a task to its thread by means that ThreadSanitizer does not see (it is not
+  // built with it), so the task's reading of its own two fields is left unchecked. All it goes on
+  // to read comes after a load of in_flight_, which the spawner raised before the hand-over.
+  struct Task {
+    Wavefront* wavefront;
+    int group;
+    ZELMAR_UNCHECKED_BY_THREAD_SANITIZER void operator()() const { wavefront->Work(group); }
+  };
+
   void Spawn(int g) {
     in_flight_.fetch_add(1);
-    arena_.enqueue([this, g] { Work(g); });
+    arena_.enqueue(Task{this, g});
   }
 
   // Takes owned stretches one after another: after each, the group behind (which reads what was
   // just written) goes on on this thread, and the next stretch of the same group as a new task.
   void Work(int g) {
+    in_flight_.load(std::memory_order_acquire);
     for (;;) {
       TakeStretch(g);
       const bool behind = Claim(g + 1);
@@ -182,6 +203,9 @@ class Wavefront {
 
   WavefrontGroups& groups_;
   const WavefrontPlan plan_;
+  // A stretch to time `to` reads the elements up to `to` - 1 and, ahead of its chain 0, element
+  // `to` (the vector sweep loads it for the next time): the last chain of the group before takes
+  // that element at time `to` + Chains() - 1, the last time of a stretch that ends at `to` + lag_.
   const int lag_;
   std::atomic<int> limit_;
   std::unique_ptr<GroupProgress[]> progress_;

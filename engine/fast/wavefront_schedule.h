@@ -14,7 +14,8 @@ struct WavefrontPlan {
 /// threaded wavefront sees them. Group g is a wavefront of `Chains()` chains over the times
 /// FirstTime(g) to EndTime(g) - 1; at time t chain j takes element t - j. Group g + 1 divides
 /// what group g stored, so its chain 0 may take element e only once the last chain of group g has
-/// taken it, at time e + Chains() - 1.
+/// taken it, at time e + Chains() - 1. A stretch of times may also read the element after those
+/// that its chain 0 takes (the vector sweeps load it ahead), but writes none beyond them.
 class WavefrontGroups {
  public:
   virtual ~WavefrontGroups() = default;
