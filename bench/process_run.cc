@@ -3,6 +3,8 @@
 #include "bench/process_run.h"
 
 #include <fcntl.h>
+#include <sched.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,8 +16,56 @@
 
 namespace zelmar::bench {
 
+namespace {
+
+// The first `cores` cores of this process's mask, for a child to keep to.
+void KeepToCores(int cores) {
+  cpu_set_t mine;
+  CPU_ZERO(&mine);
+  if (sched_getaffinity(0, sizeof mine, &mine) != 0) _exit(126);
+  cpu_set_t kept;
+  CPU_ZERO(&kept);
+  for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < cores; ++cpu) {
+    if (CPU_ISSET(cpu, &mine)) {
+      CPU_SET(cpu, &kept);
+      ++taken;
+    }
+  }
+  if (sched_setaffinity(0, sizeof kept, &kept) != 0) _exit(126);
+}
+
+}  // namespace
+
+int CoresOfThisProcess() {
+  cpu_set_t mine;
+  CPU_ZERO(&mine);
+  if (sched_getaffinity(0, sizeof mine, &mine) != 0) return 1;
+  return CPU_COUNT(&mine);
+}
+
+BusyLoad::BusyLoad(int processes, double seconds) {
+  for (int p = 0; p < processes; ++p) {
+    const pid_t child = fork();
+    if (child < 0) throw std::runtime_error("fork failed");
+    if (child == 0) {
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+      volatile unsigned long spin = 0;
+      while (std::chrono::steady_clock::now() < deadline) {
+        for (int i = 0; i < 100000; ++i) spin = spin + 1;
+      }
+      _exit(0);
+    }
+    children_.push_back(child);
+  }
+}
+
+BusyLoad::~BusyLoad() {
+  for (const int child : children_) kill(child, SIGKILL);
+  for (const int child : children_) waitpid(child, nullptr, 0);
+}
+
 ProcessCost RunProgram(const std::string& program, const std::string& directory,
-                       const std::string& input) {
+                       const std::string& input, int cores) {
   int pipe_ends[2];
   if (pipe(pipe_ends) != 0) throw std::runtime_error("pipe failed");
 
@@ -25,6 +75,7 @@ ProcessCost RunProgram(const std::string& program, const std::string& directory,
   if (child == 0) {
     const int out = open("/dev/null", O_WRONLY);
     if (out < 0 || chdir(directory.c_str()) != 0) _exit(127);
+    if (cores > 0) KeepToCores(cores);
     dup2(pipe_ends[0], 0);
     dup2(out, 1);
     dup2(out, 2);

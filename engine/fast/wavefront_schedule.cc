@@ -30,6 +30,10 @@ namespace {
 // The break check stays within a few milliseconds of a request while the tasks run.
 constexpr std::chrono::milliseconds kBreakCheckInterval{1};
 constexpr int kStretchesPerThread = 4;
+// How many groups the tasks may begin beyond those the calling thread has shown: many more than
+// are under way at once (about a group for each stretch), few enough that a pause, which holds
+// the calling thread in a break check, holds the tasks within some milliseconds.
+constexpr int kGroupsAheadPerThread = 32;
 // Fewer stretches than this to a group, and the wave is too short to pay: the rest of the phase
 // runs on one thread.
 constexpr int kFewestStretches = 3;
@@ -54,6 +58,7 @@ class Wavefront {
         plan_(plan),
         lag_(groups.Chains()),
         limit_(groups.GroupLimit()),
+        groups_ahead_(kGroupsAheadPerThread * plan.threads),
         progress_(new GroupProgress[static_cast<std::size_t>(limit_) + 1]),
         arena_(plan.threads, 0) {}
 
@@ -65,18 +70,20 @@ class Wavefront {
       for (;;) {
         std::unique_lock lock(mutex_);
         changed_.wait_for(lock, kBreakCheckInterval,
-                          [&] { return finished_groups_ > shown || drained_; });
+                          [&] { return finished_groups_ > shown || quiet_ends_ == busy_starts_; });
         const int finished = finished_groups_;
-        const bool drained = drained_;
+        const bool quiet = quiet_ends_ == busy_starts_;
         lock.unlock();
         hooks.BreakCheck();
+        const int shown_before = shown;
         while (shown < finished) groups_.Show(shown++);
-        if (drained && shown == finished) return shown;
+        if (LetTasksGoOn(shown_before, shown)) continue;
+        if (quiet && shown == finished) return shown;
       }
     } catch (...) {
       cancelled_.store(true);
       std::unique_lock lock(mutex_);
-      changed_.wait(lock, [&] { return drained_; });
+      changed_.wait(lock, [&] { return quiet_ends_ == busy_starts_; });
       throw;
     }
   }
@@ -91,11 +98,27 @@ class Wavefront {
     return next > p.end - p.width / 2 ? p.end : next;
   }
 
+  // Begins the group that waited for the calling thread, now that `after` groups are shown,
+  // `before` having been. Whether a task was started.
+  bool LetTasksGoOn(int before, int after) {
+    if (after == before) return false;
+    shown_.store(after);
+    bool started = false;
+    for (int g = before + groups_ahead_; g < after + groups_ahead_ && g < limit_.load(); ++g) {
+      if (Claim(g)) {
+        Spawn(g);
+        started = true;
+      }
+    }
+    return started;
+  }
+
   // Whether group g could take its next step now: begin (once group g - 1 has settled where it
   // starts) or take its next stretch (once group g - 1 has taken what that stretch reads).
   bool Ready(int g) const {
     if (g >= limit_.load() || cancelled_.load()) return false;
     const GroupProgress& p = progress_[static_cast<std::size_t>(g)];
+    if (!p.begun.load() && g >= shown_.load() + groups_ahead_) return false;
     if (g == 0 && !p.begun.load()) return true;
     if (g == 0) return p.done_time.load() < p.end;
     const GroupProgress& before = progress_[static_cast<std::size_t>(g) - 1];
@@ -159,8 +182,10 @@ class Wavefront {
     ZELMAR_UNCHECKED_BY_THREAD_SANITIZER void operator()() const { wavefront->Work(group); }
   };
 
+  // A task that the calling thread spawns when none is under way begins a busy spell; the task
+  // that ends it counts it off under the mutex, after which it touches nothing of this object.
   void Spawn(int g) {
-    in_flight_.fetch_add(1);
+    if (in_flight_.fetch_add(1) == 0) ++busy_starts_;
     arena_.enqueue(Task{this, g});
   }
 
@@ -181,7 +206,7 @@ class Wavefront {
     }
     if (in_flight_.fetch_sub(1) == 1) {
       std::lock_guard lock(mutex_);
-      drained_ = true;
+      ++quiet_ends_;
       changed_.notify_all();
     }
   }
@@ -208,13 +233,16 @@ class Wavefront {
   // that element at time `to` + Chains() - 1, the last time of a stretch that ends at `to` + lag_.
   const int lag_;
   std::atomic<int> limit_;
+  const int groups_ahead_;
+  std::atomic<int> shown_{0};  ///< groups the calling thread has shown
   std::unique_ptr<GroupProgress[]> progress_;
   std::atomic<bool> cancelled_{false};
   std::atomic<int> in_flight_{0};
   std::mutex mutex_;
   std::condition_variable changed_;
   int finished_groups_ = 0;  ///< under mutex_
-  bool drained_ = false;     ///< under mutex_: no task runs or will run
+  int quiet_ends_ = 0;       ///< under mutex_: busy spells ended
+  int busy_starts_ = 0;      ///< busy spells begun; only the calling thread begins them
   oneapi::tbb::task_arena arena_;
 };
 
@@ -222,9 +250,10 @@ class Wavefront {
 
 int RunWavefront(WavefrontGroups& groups, const WavefrontPlan& plan, PhaseHooks& hooks) {
   // The calling thread only watches, so every thread of the plan is a worker of the library.
-  const oneapi::tbb::global_control workers(
-      oneapi::tbb::global_control::max_allowed_parallelism,
-      static_cast<std::size_t>(plan.threads) + 1);
+  using oneapi::tbb::global_control;
+  const global_control workers(global_control::max_allowed_parallelism,
+                               static_cast<std::size_t>(plan.threads) + 1);
+  const global_control stacks(global_control::thread_stack_size, kWorkerStackBytes);
   Wavefront wavefront(groups, plan);
   return wavefront.Run(hooks);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 #include "engine/series_state.h"
 
 namespace zelmar {
@@ -9,6 +11,9 @@ struct WavefrontPlan {
   int threads = 1;
   int smallest_block = 1024;
 };
+
+/// The stack of each thread of the task library: the sweeps need little.
+inline constexpr std::size_t kWorkerStackBytes = std::size_t{1} << 20;
 
 /// The groups of chains that a fast phase sweeps one after another over the same arrays, as the
 /// threaded wavefront sees them. Group g is a wavefront of `Chains()` chains over the times
@@ -39,7 +44,8 @@ class WavefrontGroups {
 /// Sweeps groups 0, 1, ... as tasks (group, stretch of times), each run as soon as the stretch
 /// before it in its group and the stretch it waits for in the group before are done. Meanwhile
 /// the calling thread shows the finished groups in order and makes a break check at least every
-/// millisecond. If Show or a break check throws, the outstanding tasks are cancelled and waited
+/// millisecond. The tasks begin no group far beyond those shown, so that a pause of the calling
+/// thread soon holds them too. If Show or a break check throws, the outstanding tasks are cancelled and waited
 /// for, and the exception goes on. Returns the number of groups swept and shown.
 int RunWavefront(WavefrontGroups& groups, const WavefrontPlan& plan, PhaseHooks& hooks);
 
