@@ -48,7 +48,8 @@ BusyLoad::BusyLoad(int processes, double seconds) {
     const pid_t child = fork();
     if (child < 0) throw std::runtime_error("fork failed");
     if (child == 0) {
-      const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+      const auto deadline =
+          std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
       volatile unsigned long spin = 0;
       while (std::chrono::steady_clock::now() < deadline) {
         for (int i = 0; i < 100000; ++i) spin = spin + 1;

@@ -107,7 +107,8 @@ void BM_WholeRunUnderLoad(benchmark::State& bench) {
     every_core += shared.wall_seconds;
     bench.SetIterationTime(shared.wall_seconds);
   }
-  bench.counters["one_core_seconds"] = benchmark::Counter(one_core, benchmark::Counter::kAvgIterations);
+  bench.counters["one_core_seconds"] =
+      benchmark::Counter(one_core, benchmark::Counter::kAvgIterations);
   bench.counters["one_core_over_every_core"] = one_core / every_core;
 }
 

@@ -54,7 +54,9 @@ int LastNonZeroElement(const std::int16_t* term, int from) {
 
 bool SweepFitsAt(int lead, int n) { return lead + 2 * kChains + kShortestSweep <= n; }
 
-bool SweepFits(const SeriesState& state) { return SweepFitsAt(state.LeadIndex, state.ElementCount); }
+bool SweepFits(const SeriesState& state) {
+  return SweepFitsAt(state.LeadIndex, state.ElementCount);
+}
 
 // kCallsPerSweep calls as one wavefront of kChains half-passes; chain j is half-pass j and, as
 // in the sweep, takes element t - j at time t. The fill takes each chain from its first element
@@ -142,13 +144,13 @@ void SweepCallsAtOnce(SeriesState& state, VectorUnit unit) {
   std::int16_t* const term = state.TermArray.data();
   const int n = state.ElementCount;
   SweptCalls calls;
-  calls.Begin(term, state.SumArray.data(), n, state.LeadIndex, state.TailIndex == n,
-              state.Divisor, unit);
+  calls.Begin(term, state.SumArray.data(), n, state.LeadIndex, state.TailIndex == n, state.Divisor,
+              unit);
   calls.Take(calls.FirstTime(), calls.EndTime());
   state.LeadIndex = static_cast<std::int16_t>(calls.LeadAfter());
   const int tail_bound = std::min(n - 1, state.TailIndex + kChains);
-  state.TailIndex = static_cast<std::int16_t>(
-      calls.TailAtEndAfter() ? n : LastNonZeroElement(term, tail_bound));
+  state.TailIndex =
+      static_cast<std::int16_t>(calls.TailAtEndAfter() ? n : LastNonZeroElement(term, tail_bound));
   state.Divisor += 2 * kChains;
 }
 

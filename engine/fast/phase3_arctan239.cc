@@ -43,7 +43,9 @@ void OneCall(SeriesState& state) {
 
 bool SweepFitsAt(int lead, int n) { return lead + 4 * kChains + kShortestSweep <= n; }
 
-bool SweepFits(const SeriesState& state) { return SweepFitsAt(state.LeadIndex, state.ElementCount); }
+bool SweepFits(const SeriesState& state) {
+  return SweepFitsAt(state.LeadIndex, state.ElementCount);
+}
 
 // kChains calls as one wavefront; chain j is call j and, as in the sweep, takes element t - j at
 // time t. The fill takes each chain from the element after its LeadIndex up to element

@@ -45,8 +45,8 @@ class WavefrontGroups {
 /// before it in its group and the stretch it waits for in the group before are done. Meanwhile
 /// the calling thread shows the finished groups in order and makes a break check at least every
 /// millisecond. The tasks begin no group far beyond those shown, so that a pause of the calling
-/// thread soon holds them too. If Show or a break check throws, the outstanding tasks are cancelled and waited
-/// for, and the exception goes on. Returns the number of groups swept and shown.
+/// thread soon holds them too. If Show or a break check throws, the outstanding tasks are cancelled
+/// and waited for, and the exception goes on. Returns the number of groups swept and shown.
 int RunWavefront(WavefrontGroups& groups, const WavefrontPlan& plan, PhaseHooks& hooks);
 
 }  // namespace zelmar

@@ -250,7 +250,8 @@ TEST(FastPhases, ABreakRequestEndsAThreadedPhase) {
       for (const int phase : {1, 3}) {
         const std::string label = runner.name + " phase " + std::to_string(phase) +
                                   " break at check " + std::to_string(break_at);
-        auto state = std::make_unique<SeriesState>(CopyOf(phase == 1 ? phase1_start : phase3_start));
+        auto state =
+            std::make_unique<SeriesState>(CopyOf(phase == 1 ? phase1_start : phase3_start));
         CountingHooks breaking;
         breaking.break_at = break_at;
         const Phase& run = phase == 1 ? runner.phase1 : runner.phase3;
