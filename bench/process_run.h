@@ -34,7 +34,4 @@ class BusyLoad {
   std::vector<int> children_;
 };
 
-/// A new empty directory under the system's temporary directory.
-std::string MakeTemporaryDirectory();
-
 }  // namespace zelmar::bench

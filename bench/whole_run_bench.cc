@@ -2,12 +2,12 @@
 // phases 1 and 3 in the plain form: wall time, peak memory, and the digit blocks compared.
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 
 #include "bench/process_run.h"
+#include "tests/support/scratch_folder.h"
 
 namespace zelmar::bench {
 namespace {
@@ -24,15 +24,13 @@ std::string DigitBlockOf(const std::string& directory) {
 void BM_WholeRun(benchmark::State& bench) {
   const std::string reply = std::to_string(bench.range(0)) + "\n";
   for (auto _ : bench) {
-    const std::string fast_directory = MakeTemporaryDirectory();
-    const std::string plain_directory = MakeTemporaryDirectory();
-    const ProcessCost fast = RunProgram(ZELMAR_B_PATH, fast_directory, reply);
-    const ProcessCost plain = RunProgram(ZELMAR_B_PLAIN_PATH, plain_directory, reply);
+    const testing::ScratchFolder fast_drive;
+    const testing::ScratchFolder plain_drive;
+    const ProcessCost fast = RunProgram(ZELMAR_B_PATH, fast_drive.path(), reply);
+    const ProcessCost plain = RunProgram(ZELMAR_B_PLAIN_PATH, plain_drive.path(), reply);
     bench.SetIterationTime(fast.wall_seconds);
-    const std::string fast_digits = DigitBlockOf(fast_directory);
-    const bool same = !fast_digits.empty() && fast_digits == DigitBlockOf(plain_directory);
-    std::filesystem::remove_all(fast_directory);
-    std::filesystem::remove_all(plain_directory);
+    const std::string fast_digits = DigitBlockOf(fast_drive.path());
+    const bool same = !fast_digits.empty() && fast_digits == DigitBlockOf(plain_drive.path());
     if (fast.exit_status != 0 || plain.exit_status != 0 || !same) {
       bench.SkipWithError("the runs failed or their digit blocks differ");
       return;
@@ -58,9 +56,8 @@ void BM_WholeRunOnCores(benchmark::State& bench) {
   const std::string reply = std::to_string(bench.range(0)) + "\n";
   const int cores = static_cast<int>(bench.range(1));
   for (auto _ : bench) {
-    const std::string directory = MakeTemporaryDirectory();
-    const ProcessCost run = RunProgram(ZELMAR_B_PATH, directory, reply, cores);
-    std::filesystem::remove_all(directory);
+    const testing::ScratchFolder drive;
+    const ProcessCost run = RunProgram(ZELMAR_B_PATH, drive.path(), reply, cores);
     if (run.exit_status != 0) {
       bench.SkipWithError("the run failed");
       return;
@@ -95,10 +92,9 @@ void BM_WholeRunUnderLoad(benchmark::State& bench) {
   double one_core = 0;
   double every_core = 0;
   for (auto _ : bench) {
-    const std::string directory = MakeTemporaryDirectory();
-    const ProcessCost alone = RunProgram(ZELMAR_B_PATH, directory, reply, 1);
-    const ProcessCost shared = RunProgram(ZELMAR_B_PATH, directory, reply, all);
-    std::filesystem::remove_all(directory);
+    const testing::ScratchFolder drive;
+    const ProcessCost alone = RunProgram(ZELMAR_B_PATH, drive.path(), reply, 1);
+    const ProcessCost shared = RunProgram(ZELMAR_B_PATH, drive.path(), reply, all);
     if (alone.exit_status != 0 || shared.exit_status != 0) {
       bench.SkipWithError("the runs failed");
       return;

@@ -2,6 +2,7 @@
 
 #include "console/clock_reading.h"
 #include "console/fatal_report.h"
+#include "console/file_errors.h"
 #include "console/prompt.h"
 
 namespace zelmar {
@@ -15,6 +16,7 @@ Console::Console(Platform& platform, ConsoleOptions options)
 
 void Console::Act(const KeyRequests& requests) {
   if (requests.terminate_status != 0) throw TerminateRequest{requests.terminate_status};
+  if (requests.output_error != 0) ThrowOutputError(requests.output_error);
   if (requests.echo_toggles % 2 != 0) screen_.ToggleEcho();
   if (requests.break_requested) throw BreakRequest{};
   if (requests.pause) {
@@ -25,15 +27,32 @@ void Console::Act(const KeyRequests& requests) {
   }
 }
 
-std::int32_t Console::AskInteger(std::string_view prompt) {
-  return AskForInteger(screen_, platform_.keyboard, prompt, [this] { BreakCheck(); });
+std::int32_t Console::AskInteger(std::string_view prompt, std::optional<std::string_view> given) {
+  return AskForInteger(
+      screen_, platform_.keyboard, prompt, [this] { BreakCheck(); }, given);
 }
 
 float Console::ClockReading() { return zelmar::ClockReading(platform_.clock.Now()); }
 
+void Console::ThrowOutputError(int error) {
+  throw FatalError(FileErrorMessage(FileStage::kWrite, error));
+}
+
+void Console::FinishScreen() {
+  platform_.display.Finish();
+  // Only a failure of the last output counts now; a key pressed at the very end changes nothing.
+  if (const int error = platform_.keyboard.TakeOutputError(); error != 0) {
+    ThrowOutputError(error);
+  }
+}
+
 void Console::ReportFatal(const FatalError& error) {
+  const FatalReportLine line(error.what(), options_.module_name, error.where());
+  if (!platform_.output_is_console && platform_.report_copy != nullptr) {
+    platform_.report_copy->WriteLine(line.view());
+  }
   screen_.EndLine();
-  screen_.WriteText(FatalReportLine(error.what(), options_.module_name, error.where()));
+  screen_.WriteText(line.view());
   screen_.EndLine();
   ClosingPrompt();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "console/fatal_error.h"
@@ -33,19 +34,26 @@ class Console {
       Act(requests);
   }
 
-  std::int32_t AskInteger(std::string_view prompt);
+  /// The prompt and its reply; a `given` reply stands for the first line typed.
+  std::int32_t AskInteger(std::string_view prompt,
+                          std::optional<std::string_view> given = std::nullopt);
   /// Seconds since midnight, single precision.
   float ClockReading();
 
-  /// The fatal-error report, then the closing prompt where due.
+  /// The fatal-error report, then the closing prompt where due. The report line goes to the
+  /// platform's report copy too when standard output is not the console.
   void ReportFatal(const FatalError& error);
   /// "*Break*" at the cursor, then the closing prompt where due.
   void ReportBreak();
   /// Shows everything written so far.
   void Flush() { platform_.display.Flush(); }
+  /// Shows the rest of the screen at the end of a run; throws FatalError when the screen's output
+  /// has failed for another reason than a reader gone or a terminal hung up.
+  void FinishScreen();
 
  private:
   void Act(const KeyRequests& requests);
+  [[noreturn]] static void ThrowOutputError(int error);
   void ClosingPrompt();
 
   Platform& platform_;

@@ -1,7 +1,6 @@
 #pragma once
 
-#include <stdexcept>
-#include <string>
+#include <exception>
 
 namespace zelmar {
 
@@ -39,13 +38,17 @@ inline constexpr const char* kUnprintableError = "Unprintable error";
 }  // namespace message
 
 /// A fatal condition: the run ends through the fatal-error report with `what()` as its message.
-class FatalError : public std::runtime_error {
+/// It keeps the message text it is given (one of those above) and copies nothing, so that making
+/// one allocates no memory, as the report of a run out of memory needs.
+class FatalError : public std::exception {
  public:
   explicit FatalError(const char* message, CodeLocation where = CodeLocation::Here())
-      : std::runtime_error(message), where_(where) {}
+      : message_(message), where_(where) {}
+  const char* what() const noexcept override { return message_; }
   CodeLocation where() const { return where_; }
 
  private:
+  const char* message_;
   CodeLocation where_;
 };
 

@@ -1,8 +1,7 @@
 #include "console/fatal_report.h"
 
+#include <algorithm>
 #include <cstdint>
-#include <cstdio>
-#include <string_view>
 
 namespace zelmar {
 
@@ -17,23 +16,36 @@ std::uint16_t FileNumber(std::string_view path) {
   return static_cast<std::uint16_t>(hash ^ (hash >> 16));
 }
 
-}  // namespace
-
-std::string AddressText(CodeLocation where) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%04X:%04X", static_cast<unsigned>(FileNumber(where.file)),
-                static_cast<unsigned>(where.line) & 0xFFFFu);
-  return text;
+void PutHex(std::uint16_t value, char* out) {
+  constexpr std::string_view kDigits = "0123456789ABCDEF";
+  for (int i = 3; i >= 0; --i) {
+    out[i] = kDigits[value & 0xFu];
+    value = static_cast<std::uint16_t>(value >> 4);
+  }
 }
 
-std::string FatalReportLine(std::string_view message, std::string_view module, CodeLocation where) {
-  std::string line(message);
-  line += " in ";
-  line += "module ";
-  line += module;
-  line += " at address ";
-  line += AddressText(where);
-  return line;
+}  // namespace
+
+AddressText::AddressText(CodeLocation where) {
+  PutHex(FileNumber(where.file), text.data());
+  text[4] = ':';
+  PutHex(static_cast<std::uint16_t>(static_cast<unsigned>(where.line) & 0xFFFFu), text.data() + 5);
+}
+
+FatalReportLine::FatalReportLine(std::string_view message, std::string_view module,
+                                 CodeLocation where) {
+  Append(message);
+  Append(" in module ");
+  Append(module);
+  Append(" at address ");
+  Append(AddressText(where).view());
+}
+
+void FatalReportLine::Append(std::string_view part) {
+  const std::size_t room = text_.size() - size_;
+  const std::size_t n = std::min(room, part.size());
+  std::copy_n(part.data(), n, text_.data() + size_);
+  size_ += n;
 }
 
 }  // namespace zelmar

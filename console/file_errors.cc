@@ -38,10 +38,14 @@ const char* FileErrorMessage(FileStage stage, int error) {
       break;
     case ENXIO:
     case ENODEV:
+#ifdef ENOMEDIUM  // no medium in the drive; Linux's alone, as is the wrong medium below
     case ENOMEDIUM:
+#endif
       return message::kDiskNotReady;
+#ifdef EMEDIUMTYPE
     case EMEDIUMTYPE:
       return message::kDiskMediaError;
+#endif
     default:
       break;
   }

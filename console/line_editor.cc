@@ -1,5 +1,6 @@
 #include "console/line_editor.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace zelmar {
@@ -11,10 +12,18 @@ constexpr unsigned char kTab = 0x09;
 constexpr unsigned char kLineFeed = 0x0A;
 constexpr unsigned char kCarriageReturn = 0x0D;
 constexpr unsigned char kCtrlU = 0x15;
-constexpr unsigned char kEscape = 0x1B;
 constexpr unsigned char kDelete = 0x7F;
 
 bool IsPrintable(unsigned char byte) { return byte >= 0x20 && byte <= 0x7E; }
+bool IsContinuation(unsigned char byte) { return byte >= 0x80 && byte <= 0xBF; }
+
+/// The continuation bytes that a UTF-8 lead byte announces; 0 for any other byte.
+int ContinuationsAfter(unsigned char byte) {
+  if (byte >= 0xC2 && byte <= 0xDF) return 1;
+  if (byte >= 0xE0 && byte <= 0xEF) return 2;
+  if (byte >= 0xF0 && byte <= 0xF4) return 3;
+  return 0;
+}
 
 }  // namespace
 
@@ -24,29 +33,27 @@ std::optional<std::string> LineEditor::Take(unsigned char byte) {
     if (byte == kLineFeed) return std::nullopt;
   }
   begun_ = true;
-  if (interactive_ && SwallowedByEscape(byte)) return std::nullopt;
+  if (Continues(byte)) return std::nullopt;
   switch (byte) {
     case kCarriageReturn:
       after_carriage_return_ = true;
       return EndLine();
     case kLineFeed:
       return EndLine();
-    case kEscape:
-      if (interactive_) escape_ = Escape::kStart;
-      return std::nullopt;
     case kDelete:
     case kBackspace:
-      if (interactive_) EraseLast();
+      if (!interactive_) break;
+      EraseLast();
       return std::nullopt;
     case kCtrlU:
-      if (interactive_) {
-        while (!reply_.empty()) EraseLast();
-      }
+      if (!interactive_) break;
+      while (!sizes_.empty()) EraseLast();
       return std::nullopt;
     default:
-      if (byte == kTab || IsPrintable(byte)) Append(byte);
-      return std::nullopt;
+      break;
   }
+  Append(byte);
+  return std::nullopt;
 }
 
 std::string LineEditor::Finish() {
@@ -54,57 +61,60 @@ std::string LineEditor::Finish() {
   return EndLine();
 }
 
-// The keys without a character of their own (arrows, function keys, Alt combinations) arrive as
-// ESC [ parameters final-byte, ESC O x, ESC [ [ x (function keys of the Linux console) or ESC x.
-// A control byte cannot belong to a sequence, so it ends the sequence and counts as itself (an
-// Escape key pressed alone does not swallow the Enter after it); an ESC starts a new sequence.
-bool LineEditor::SwallowedByEscape(unsigned char byte) {
-  if (escape_ == Escape::kNone) return false;
-  if (byte == kEscape) {
-    escape_ = Escape::kStart;
-    return true;
+// A byte that is no continuation ends the character before it, whole or not: a lead byte without
+// all of its continuations is one stray character, as a lone continuation byte is.
+bool LineEditor::Continues(unsigned char byte) {
+  if (continuations_ == 0) return false;
+  if (!IsContinuation(byte)) {
+    continuations_ = 0;
+    return false;
   }
-  const Escape state = escape_;
-  escape_ = Escape::kNone;
-  if (!IsPrintable(byte)) return false;
-  switch (state) {
-    case Escape::kStart:
-      if (byte == '[') escape_ = Escape::kControlSequenceStart;
-      if (byte == 'O') escape_ = Escape::kSingleShift;
-      return true;
-    case Escape::kControlSequenceStart:
-    case Escape::kControlSequence:
-      if (state == Escape::kControlSequenceStart && byte == '[') {
-        escape_ = Escape::kLinuxFunctionKey;
-      } else if (byte < 0x40) {
-        escape_ = Escape::kControlSequence;  // a parameter or intermediate byte
-      }
-      return true;
-    case Escape::kLinuxFunctionKey:
-    case Escape::kSingleShift:
-    case Escape::kNone:
-      return true;
+  if (continuations_ < 0) {
+    ++continuations_;
+  } else {
+    --continuations_;
+    reply_.push_back(static_cast<char>(byte));
+    ++sizes_.back();
   }
   return true;
 }
 
 void LineEditor::Append(unsigned char byte) {
-  if (reply_.size() >= kLongestReply) return;
+  const int continuations = ContinuationsAfter(byte);
+  if (sizes_.size() >= kLongestReply) {
+    continuations_ = -continuations;
+    return;
+  }
+  continuations_ = continuations;
   reply_.push_back(static_cast<char>(byte));
-  screen_.Put(byte == kTab ? ' ' : byte);
+  sizes_.push_back(1);
+  if (IsPrintable(byte)) {
+    screen_.Put(byte);
+  } else {
+    screen_.Put(byte == kTab ? ' ' : kStrayCharacterCell);
+  }
 }
 
+// The character now last may be a lead byte short of its continuations: a continuation byte that
+// comes next completes it, so that the cells always show the reply's bytes as they read.
 void LineEditor::EraseLast() {
-  if (reply_.empty()) return;
-  reply_.pop_back();
+  if (sizes_.empty()) return;
+  reply_.resize(reply_.size() - sizes_.back());
+  sizes_.pop_back();
+  continuations_ = 0;
+  if (!sizes_.empty()) {
+    const auto lead = static_cast<unsigned char>(reply_[reply_.size() - sizes_.back()]);
+    continuations_ = std::max(0, ContinuationsAfter(lead) - (sizes_.back() - 1));
+  }
   screen_.EraseBack();
 }
 
 std::string LineEditor::EndLine() {
   std::string reply = std::move(reply_);
   reply_.clear();
+  sizes_.clear();
+  continuations_ = 0;
   begun_ = false;
-  escape_ = Escape::kNone;
   return reply;
 }
 

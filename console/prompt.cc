@@ -51,6 +51,13 @@ std::string ReadReply(Screen& screen, Keyboard& keyboard, LineEditor& editor,
   }
 }
 
+// Shows a reply that did not come from the keyboard as the editor shows typed bytes.
+std::string TypeReply(Screen& screen, std::string_view reply) {
+  LineEditor typist(screen, false);
+  for (const char c : reply) typist.Take(static_cast<unsigned char>(c));
+  return typist.Finish();
+}
+
 // Begins with the cursor at column 1 of the row below the reply.
 void RetryDialogue(Screen& screen, const char* message) {
   screen.EndLine();
@@ -65,12 +72,15 @@ void RetryDialogue(Screen& screen, const char* message) {
 }  // namespace
 
 std::int32_t AskForInteger(Screen& screen, Keyboard& keyboard, std::string_view prompt,
-                           const std::function<void()>& break_check) {
+                           const std::function<void()>& break_check,
+                           std::optional<std::string_view> given) {
   LineEditor editor(screen, keyboard.IsInteractive());
   for (;;) {
     screen.WriteText(prompt);
     screen.WriteText("? ");
-    const std::string reply = ReadReply(screen, keyboard, editor, break_check);
+    const std::string reply =
+        given ? TypeReply(screen, *given) : ReadReply(screen, keyboard, editor, break_check);
+    given.reset();
     screen.EndLine();
     const ReplyOutcome outcome = ParseReply(reply);
     if (outcome.kind == ReplyOutcome::Kind::kValue) return outcome.value;

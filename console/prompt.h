@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string_view>
 
 #include "console/screen.h"
@@ -14,8 +15,10 @@ namespace zelmar {
 /// reads the number; a reply that cannot be taken leads to the retry dialogue and the prompt again.
 /// `break_check` runs whenever the keyboard reports a request. Throws FatalError("Input past end
 /// of file") when the input ends before a reply line was begun; the cursor then stays after the
-/// prompt, so the report comes on the row below.
+/// prompt, so the report comes on the row below. A `given` reply (from the command line) stands
+/// for the first line read: it is shown after the prompt as if it had been typed.
 std::int32_t AskForInteger(Screen& screen, Keyboard& keyboard, std::string_view prompt,
-                           const std::function<void()>& break_check);
+                           const std::function<void()>& break_check,
+                           std::optional<std::string_view> given = std::nullopt);
 
 }  // namespace zelmar

@@ -8,7 +8,7 @@ namespace zelmar {
 Screen::Screen(Display& display, Printer& printer) : display_(display), printer_(printer) {}
 
 void Screen::Clear() {
-  for (auto& line : cells_) line.fill(Cell{' ', colour_});
+  cells_.Fill(colour_);
   display_.Clear(colour_);
   row_ = 1;
   column_ = 1;
@@ -25,7 +25,7 @@ void Screen::SetColour(Colour foreground) { colour_ = foreground & 0x0F; }
 
 void Screen::Put(unsigned char ch) {
   if (column_ > kColumns) EndLine();
-  cells_[row_ - 1][column_ - 1] = Cell{ch, colour_};
+  cells_.Set(row_, column_, Cell{ch, colour_});
   display_.Put(row_, column_, ch, colour_);
   ++column_;
   ShowCursor();
@@ -66,21 +66,13 @@ void Screen::EraseBack() {
   } else {
     return;
   }
-  cells_[row_ - 1][column_ - 1] = Cell{' ', colour_};
+  cells_.Set(row_, column_, Cell{' ', colour_});
   display_.Put(row_, column_, ' ', colour_);
   ShowCursor();
 }
 
-std::string Screen::RowText(int row) const {
-  std::string text;
-  for (const Cell& c : cells_[row - 1]) text.push_back(static_cast<char>(c.ch));
-  text.erase(text.find_last_not_of(' ') + 1);
-  return text;
-}
-
 void Screen::ScrollUp() {
-  for (int r = 0; r + 1 < kScrollRows; ++r) cells_[r] = cells_[r + 1];
-  cells_[kScrollRows - 1].fill(Cell{' ', colour_});
+  cells_.ScrollUp(colour_);
   display_.ScrollUp(colour_);
 }
 

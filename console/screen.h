@@ -1,9 +1,9 @@
 #pragma once
 
-#include <array>
 #include <string>
 #include <string_view>
 
+#include "platform/cell_grid.h"
 #include "platform/display.h"
 #include "platform/file_system.h"
 
@@ -14,17 +14,12 @@ namespace zelmar {
 /// and line end also goes to the Printer. Rows and columns count from 1.
 class Screen {
  public:
-  static constexpr int kRows = 25;
-  static constexpr int kColumns = 80;
-  /// Rows 1 to kScrollRows scroll; row 25 never does.
-  static constexpr int kScrollRows = 24;
-  static constexpr Colour kWhite = 7;
+  static constexpr int kRows = CellGrid::kRows;
+  static constexpr int kColumns = CellGrid::kColumns;
+  static constexpr int kScrollRows = CellGrid::kScrollRows;
+  static constexpr Colour kWhite = CellGrid::kWhite;
   static constexpr Colour kBrightWhite = 15;
-
-  struct Cell {
-    unsigned char ch = ' ';
-    Colour colour = kWhite;
-  };
+  using Cell = CellGrid::Cell;
 
   Screen(Display& display, Printer& printer);
 
@@ -53,9 +48,9 @@ class Screen {
   /// 1 to 81; 81 is a pending wrap, shown in column 80.
   int column() const { return column_; }
   Colour colour() const { return colour_; }
-  const Cell& cell(int row, int column) const { return cells_[row - 1][column - 1]; }
+  const Cell& cell(int row, int column) const { return cells_.at(row, column); }
   /// The characters of one row, trailing blanks dropped.
-  std::string RowText(int row) const;
+  std::string RowText(int row) const { return cells_.RowText(row); }
 
   Display& display() { return display_; }
 
@@ -66,7 +61,7 @@ class Screen {
 
   Display& display_;
   Printer& printer_;
-  std::array<std::array<Cell, kColumns>, kRows> cells_{};
+  CellGrid cells_;
   int row_ = 1;
   int column_ = 1;
   Colour colour_ = kWhite;

@@ -8,6 +8,8 @@ namespace zelmar {
 
 /// What tells the programs apart; everything else they share.
 struct ProgramConfig {
+  /// The executable's name, in the usage text and the messages about the command line.
+  const char* program_name;
   /// The program's name in the fatal-error report.
   const char* module_name;
   /// The largest size of one digit array in bytes.

@@ -1,5 +1,6 @@
 #include "driver/run.h"
 
+#include <memory>
 #include <new>
 
 #include "console/checked.h"
@@ -14,6 +15,20 @@
 namespace zelmar {
 
 namespace {
+
+/// Memory held back for the whole run and given back as the run unwinds, before any report is
+/// made: a run that found no memory left still has what its report and the last of the screen
+/// need.
+class MemoryReserve {
+ public:
+  MemoryReserve() : block_(new char[kBytes]) { kept_ = block_.get(); }
+
+ private:
+  static constexpr std::size_t kBytes = 64 * 1024;
+  std::unique_ptr<char[]> block_;
+  /// Seen from outside, so that the allocation is really made.
+  static inline char* volatile kept_ = nullptr;
+};
 
 /// Sizes, creates and seeds the arrays; takes the start time in between.
 void PrepareArrays(const ProgramConfig& config, RunState& run, Console& console) {
@@ -63,12 +78,12 @@ void TimingReport(const RunState& run, Console& console) {
   sink.EndLine();
 }
 
-void Run(const ProgramConfig& config, Console& console) {
+void Run(const ProgramConfig& config, Console& console, std::optional<std::string_view> reply) {
   RunState run;
   console.BreakCheck();
   console.screen().Clear();
   console.BreakCheck();
-  run.DigitCount = console.AskInteger("How many digits");
+  run.DigitCount = console.AskInteger("How many digits", reply);
   PrepareArrays(config, run, console);
   RunPhases(run, console);
   console.BreakCheck();
@@ -78,6 +93,8 @@ void Run(const ProgramConfig& config, Console& console) {
 }
 
 /// The fatal-error report or the break ending; either may itself be ended by a terminate request.
+/// A run short of memory may find none left for the screen's output either: the report line has
+/// been copied by then where it is copied at all, and the run still ends as a failure.
 int ReportEarlyEnd(const ProgramConfig& config, Console& console, const FatalError* error) {
   try {
     if (error != nullptr) {
@@ -88,16 +105,23 @@ int ReportEarlyEnd(const ProgramConfig& config, Console& console, const FatalErr
     return 0;
   } catch (const TerminateRequest& request) {
     return request.exit_status;
+  } catch (const FatalError&) {
+    return config.fatal_exit_status;
+  } catch (const std::bad_alloc&) {
+    return config.fatal_exit_status;
   }
 }
 
 }  // namespace
 
-int RunProgram(const ProgramConfig& config, Platform& platform) {
+int RunProgram(const ProgramConfig& config, Platform& platform,
+               std::optional<std::string_view> reply) {
   Console console(platform, ConsoleOptions{config.module_name, config.closing_key_discards});
   int status = 0;
   try {
-    Run(config, console);
+    const MemoryReserve reserve;
+    Run(config, console, reply);
+    console.FinishScreen();
   } catch (const FatalError& error) {
     status = ReportEarlyEnd(config, console, &error);
   } catch (const std::bad_alloc&) {

@@ -7,22 +7,26 @@
 
 namespace zelmar {
 
-/// A renderer's own copy of the 25x80 cells, so that it can draw the screen again and knows the
-/// lowest row that holds anything. Rows and columns count from 1.
+/// The 25x80 text cells with their colours, and the rules of blanking and scrolling them: the one
+/// grid that the console's screen model, each renderer's own copy of the screen (to draw it again
+/// and know the lowest row that holds anything) and the test fakes keep. Rows and columns count
+/// from 1.
 class CellGrid {
  public:
   static constexpr int kRows = 25;
   static constexpr int kColumns = 80;
   /// Rows 1 to kScrollRows scroll; row 25 never does.
   static constexpr int kScrollRows = 24;
+  /// The console's ordinary colour: white on black.
+  static constexpr Colour kWhite = 7;
 
   struct Cell {
     unsigned char ch = ' ';
-    Colour colour = 7;
+    Colour colour = kWhite;
     bool operator==(const Cell&) const = default;
   };
 
-  CellGrid() { Fill(7); }
+  CellGrid() { Fill(kWhite); }
 
   const Cell& at(int row, int column) const { return cells_[row - 1][column - 1]; }
   /// Sets one cell; true when it changed.

@@ -26,6 +26,8 @@ class Display {
   virtual void Flush() = 0;
   /// Shows everything so far because the program is about to wait for a key.
   virtual void BeforeKeyWait() { Flush(); }
+  /// The end of the run: shows what is still to show. Nothing is drawn after it.
+  virtual void Finish() { Flush(); }
 };
 
 }  // namespace zelmar

@@ -13,9 +13,14 @@ struct KeyRequests {
   /// Non-zero when the run must end at once with this exit status (a terminating signal, or a
   /// terminal that has hung up).
   int terminate_status = 0;
+  /// Non-zero when writing the screen to standard output failed with this error number for
+  /// another reason than a reader gone or a terminal hung up (a full disk): the run ends through
+  /// the fatal-error report.
+  int output_error = 0;
 
   bool Any() const {
-    return break_requested || pause || echo_toggles != 0 || terminate_status != 0;
+    return break_requested || pause || echo_toggles != 0 || terminate_status != 0 ||
+           output_error != 0;
   }
 };
 
@@ -48,6 +53,10 @@ class Keyboard {
   virtual bool IsInteractive() const = 0;
   /// Throws away every key typed ahead, the terminal's pending input included.
   virtual void Discard() = 0;
+  /// The error number of a failed write of the screen still to be reported (as `output_error`
+  /// of the requests), once; 0 when there is none. Takes no other request: for the end of a run,
+  /// after the last break check.
+  virtual int TakeOutputError() { return 0; }
 };
 
 }  // namespace zelmar

@@ -1,8 +1,4 @@
 #include "driver/programs.h"
-#include "driver/run.h"
-#include "platform/posix_platform.h"
+#include "programs/program_main.h"
 
-int main() {
-  zelmar::PosixPlatform posix;
-  return posix.Finish(zelmar::RunProgram(zelmar::kZelmar48Second, posix.platform()));
-}
+int main(int argc, char** argv) { return zelmar::ProgramMain(zelmar::kZelmar48Second, argc, argv); }

@@ -1,8 +1,4 @@
 #include "driver/programs.h"
-#include "driver/run.h"
-#include "platform/posix_platform.h"
+#include "programs/program_main.h"
 
-int main() {
-  zelmar::PosixPlatform posix;
-  return posix.Finish(zelmar::RunProgram(zelmar::kZelmarB, posix.platform()));
-}
+int main(int argc, char** argv) { return zelmar::ProgramMain(zelmar::kZelmarB, argc, argv); }

@@ -12,32 +12,47 @@ namespace zelmar {
 namespace {
 
 constexpr int kChains = kArcTan5Chains;
-constexpr int kCallsPerSweep = kChains / 2;
+constexpr int kCallsPerSweep = kChains * kArcTan5CallsPerChain;
+constexpr int kHalfPassesPerSweep = 2 * kCallsPerSweep;
 // A shorter wavefront gains too little over the element-by-element fill and drain around it.
 constexpr int kShortestSweep = kChains;
 
-ArcTan5Chain HalfPassChain(std::int32_t k, bool subtract) {
-  return ArcTan5Chain{ExactDivisor(k), subtract};
-}
+// The half-pass of the single calls: the plain form's steps, divisions by multiplication.
+struct HalfPassChain {
+  ExactDivisor k;
+  bool subtract;       // first half-pass of a call: quotients are taken off SumArray
+  std::int32_t r = 0;  // remainder of the division of the term by 25
+  std::int32_t u = 0;  // remainder of the division of the new term by k
+};
 
-void TakeElements(ArcTan5Chain& chain, std::int16_t* term, std::int32_t* sum, int first, int last) {
-  for (int i = first; i <= last; ++i) ArcTan5Step(chain, term[i], sum[i]);
+constexpr std::int32_t kBaseOverFiveSquared = kBase / kFiveSquared;
+
+// Divides the term element by 25 in place, then takes the new element divided by k into the sum.
+void HalfPassStep(HalfPassChain& chain, std::int16_t& term, std::int32_t& sum) {
+  // 25 divides 10000, so (r * 10000 + element) / 25 is r * 400 + element / 25, and the remainder
+  // is that of the element alone.
+  const std::int32_t x = chain.r * kBaseOverFiveSquared + term / kFiveSquared;
+  chain.r = term % kFiveSquared;
+  term = static_cast<std::int16_t>(x);
+  const std::int32_t yq = chain.u * kBase + x;
+  const std::int32_t q = chain.k.Quotient(yq);
+  chain.u = yq - q * chain.k.value();
+  sum += chain.subtract ? -q : q;
 }
 
 // While TailIndex < ElementCount every element after it is zero, and the division by 25 leaves
 // the remainder 0 after element TailIndex + 1; so the plain form's quotient-only steps up to
 // ElementCount are full steps that store 0 over 0, and a half-pass is full steps from LeadIndex
 // to ElementCount, or on through the scratch element once TailIndex has reached ElementCount.
-int LastElementOfHalfPass(const SeriesState& state) {
-  return state.TailIndex == state.ElementCount ? state.ElementCount + 1 : state.ElementCount;
-}
+int LastElementOfHalfPass(int tail, int n) { return tail == n ? n + 1 : n; }
 
 void OneCall(SeriesState& state) {
   std::int16_t* const term = state.TermArray.data();
   std::int32_t* const sum = state.SumArray.data();
   for (int half = 0; half < 2; ++half) {
-    ArcTan5Chain chain = HalfPassChain(state.Divisor + 2 * half, half == 0);
-    TakeElements(chain, term, sum, state.LeadIndex, LastElementOfHalfPass(state));
+    HalfPassChain chain{ExactDivisor(state.Divisor + 2 * half), half == 0};
+    const int last = LastElementOfHalfPass(state.TailIndex, state.ElementCount);
+    for (int i = state.LeadIndex; i <= last; ++i) HalfPassStep(chain, term[i], sum[i]);
     if (state.TailIndex < state.ElementCount && term[state.TailIndex + 1] > 0) ++state.TailIndex;
     if (term[state.LeadIndex] == 0) ++state.LeadIndex;
   }
@@ -52,21 +67,37 @@ int LastNonZeroElement(const std::int16_t* term, int from) {
   return i;
 }
 
-bool SweepFitsAt(int lead, int n) { return lead + 2 * kChains + kShortestSweep <= n; }
-
-bool SweepFits(const SeriesState& state) {
-  return SweepFitsAt(state.LeadIndex, state.ElementCount);
+// LeadIndex is the first non-zero element of the term: a half-pass that empties element
+// LeadIndex leaves at least 400 in the element after it. So a sweep's half-passes move it on by
+// at most kHalfPassesPerSweep elements.
+int FirstNonZeroElement(const std::int16_t* term, int from) {
+  int i = from;
+  while (term[i] == 0) ++i;
+  return i;
 }
 
-// kCallsPerSweep calls as one wavefront of kChains half-passes; chain j is half-pass j and, as
-// in the sweep, takes element t - j at time t. The fill takes each chain from its first element
-// up to element first_time - j - 1: chain j starts at the LeadIndex that chain j - 1 leaves, which
-// is settled as soon as chain j - 1 has taken its own first element, a time before chain j could
-// start, and moves on by at most one element per half-pass. The sweep stops short of
-// ElementCount; the drain takes each chain to its end, through the scratch element once the
-// chain before it has left element ElementCount non-zero (which is when TailIndex reaches it).
-// Fill, sweep and drain go by time, so the calls can be taken through any stretches of times in
-// order, on one thread or as tasks of the threaded wavefront.
+// The sweep's half-passes all end at the same element: TailIndex has reached ElementCount, and
+// every one goes through the scratch element, or it is too far from it for any of them to
+// reach it (TailIndex moves on by at most one per half-pass). In between, single calls.
+bool SameLastElement(int tail, int n) { return tail == n || tail + kHalfPassesPerSweep <= n; }
+
+bool LeadLeavesRoom(int lead, int n) { return lead + kHalfPassesPerSweep + kShortestSweep <= n; }
+
+bool SweepFits(const SeriesState& state) {
+  return SameLastElement(state.TailIndex, state.ElementCount) &&
+         LeadLeavesRoom(state.LeadIndex, state.ElementCount);
+}
+
+// kCallsPerSweep calls as one wavefront of kChains chains of two calls each; chain j takes
+// element t - j at time t. Every chain starts at the sweep's LeadIndex: the elements that lie
+// before the LeadIndex of the chain's own first half-pass are zero in the term it takes, and
+// their quotients too, so the steps there store 0 over 0 and add 0 to the sum, as the plain form
+// does by not taking them. The fill takes chain j from LeadIndex up to element first_time - j - 1,
+// the sweep stops short of ElementCount, and the drain takes every chain on to the last element
+// of its half-passes. Fill, sweep and drain go by time, so the calls can be taken through any
+// stretches of times in order, on one thread or as tasks of the threaded wavefront. The
+// LeadIndex after the sweep is settled once the last chain has taken the elements it can reach,
+// and is found then, before any later calls could write to them.
 class SweptCalls {
  public:
   void Begin(std::int16_t* term, std::int32_t* sum, int n, int lead, bool tail_at_end,
@@ -75,56 +106,48 @@ class SweptCalls {
     sum_ = sum;
     n_ = n;
     unit_ = unit;
-    first_time_ = lead + 2 * kChains;
-    lead_[0] = lead;
-    started_ = 1;
-    through_scratch_[0] = tail_at_end;
-    for (int j = 0; j < kChains; ++j) chains_[j] = HalfPassChain(divisor + 2 * j, j % 2 == 0);
+    lead_ = lead;
+    lead_after_ = lead;
+    last_element_ = tail_at_end ? n + 1 : n;
+    for (int j = 0; j < kChains; ++j) {
+      chains_[j] = ArcTan5ChainFrom(divisor + 2 * kArcTan5HalfPassesPerChain * j);
+    }
   }
 
-  int FirstTime() const { return lead_[0]; }
-  int EndTime() const { return n_ + kChains + 1; }
-  /// Every chain has found its first element, the next calls' LeadIndex among them, by the end
-  /// of the fill.
-  int SettledTime() const { return first_time_; }
-  int LeadAfter() const { return lead_[kChains]; }
-  bool TailAtEndAfter() const { return through_scratch_[kChains]; }
+  int FirstTime() const { return lead_; }
+  int EndTime() const { return last_element_ + kChains; }
+  /// Once the times before this one are taken, the elements up to kHalfPassesPerSweep after
+  /// LeadIndex have been left by the last chain, and LeadAfter() is known.
+  int SettledTime() const { return lead_ + kHalfPassesPerSweep + kChains; }
+  int LeadAfter() const { return lead_after_; }
 
   /// Times from..to-1.
   void Take(int from, int to) {
+    const int first_time = lead_ + kChains - 1;
     const int last_time = n_ - 1;
-    if (from < first_time_) Fill(from, std::min(to, first_time_));
-    const int sweep_from = std::max(from, first_time_);
+    if (from < first_time) Fill(from, std::min(to, first_time));
+    const int sweep_from = std::max(from, first_time);
     const int sweep_to = std::min(to, last_time + 1);
     if (sweep_from < sweep_to) {
       SweepArcTan5(ArcTan5Sweep{term_, sum_, sweep_from, sweep_to - 1, chains_}, unit_);
     }
     if (to > last_time + 1) Drain(std::max(from, last_time + 1), to);
+    if (from < SettledTime() && SettledTime() <= to) {
+      lead_after_ = FirstNonZeroElement(term_, lead_);
+    }
   }
 
  private:
   void Fill(int from, int to) {
     for (int t = from; t < to; ++t) {
-      for (int j = 0; j < started_; ++j) {
-        const int element = t - j;
-        if (element < lead_[j]) continue;
-        ArcTan5Step(chains_[j], term_[element], sum_[element]);
-        if (element == lead_[j]) {
-          lead_[j + 1] = term_[element] == 0 ? element + 1 : element;
-          started_ = std::min(kChains, j + 2);
-        }
-      }
+      for (int j = 0; j <= t - lead_; ++j) ArcTan5Step(chains_[j], term_[t - j], sum_[t - j]);
     }
   }
 
   void Drain(int from, int to) {
-    const int n = n_;
     for (int t = from; t < to; ++t) {
-      for (int j = 0; j < kChains; ++j) {
-        const int element = t - j;
-        if (element > n + 1 || (element == n + 1 && !through_scratch_[j])) continue;
-        ArcTan5Step(chains_[j], term_[element], sum_[element]);
-        if (element == n) through_scratch_[j + 1] = through_scratch_[j] || term_[n] > 0;
+      for (int j = std::max(0, t - last_element_); j < kChains; ++j) {
+        ArcTan5Step(chains_[j], term_[t - j], sum_[t - j]);
       }
     }
   }
@@ -133,11 +156,10 @@ class SweptCalls {
   std::int32_t* sum_ = nullptr;
   int n_ = 0;
   VectorUnit unit_ = VectorUnit::kPortable;
-  int first_time_ = 0;
+  int lead_ = 0;
+  int lead_after_ = 0;
+  int last_element_ = 0;
   ArcTan5Chain chains_[kChains];
-  int lead_[kChains + 1] = {};
-  int started_ = 1;  // chains whose first element is settled
-  bool through_scratch_[kChains + 1] = {};
 };
 
 void SweepCallsAtOnce(SeriesState& state, VectorUnit unit) {
@@ -148,10 +170,11 @@ void SweepCallsAtOnce(SeriesState& state, VectorUnit unit) {
               unit);
   calls.Take(calls.FirstTime(), calls.EndTime());
   state.LeadIndex = static_cast<std::int16_t>(calls.LeadAfter());
-  const int tail_bound = std::min(n - 1, state.TailIndex + kChains);
-  state.TailIndex =
-      static_cast<std::int16_t>(calls.TailAtEndAfter() ? n : LastNonZeroElement(term, tail_bound));
-  state.Divisor += 2 * kChains;
+  if (state.TailIndex < n) {
+    state.TailIndex = static_cast<std::int16_t>(
+        LastNonZeroElement(term, std::min(n, state.TailIndex + kHalfPassesPerSweep)));
+  }
+  state.Divisor += 4 * kCallsPerSweep;
 }
 
 // Where TailIndex goes, without reading the term. An exact term m / 10^p whose last digit (that
@@ -199,10 +222,13 @@ class TailCourse {
   int place_;
 };
 
-// The threaded wavefront's view of the calls of phase 1: group g is calls 6g + 1 to 6g + 6 of
-// this stretch of the phase, swept as by SweepCallsAtOnce.
+// The threaded wavefront's view of the calls of phase 1: group g is calls 32g + 1 to 32g + 32 of
+// this stretch of the phase, swept as by SweepCallsAtOnce. The wavefront ends before the first
+// group whose half-passes would not all end at the same element, or that starts too near the end.
 class Phase1Groups final : public WavefrontGroups {
  public:
+  static constexpr int kPhase = 1;
+
   Phase1Groups(SeriesState& state, PhaseHooks& hooks, VectorUnit unit)
       : state_(state),
         hooks_(hooks),
@@ -216,10 +242,12 @@ class Phase1Groups final : public WavefrontGroups {
   int GroupLimit() const override { return static_cast<int>(groups_.size()); }
 
   bool Begin(int g) override {
+    const int n = state_.ElementCount;
     const int lead = g == 0 ? first_lead_ : At(g - 1).LeadAfter();
-    if (!SweepFitsAt(lead, state_.ElementCount)) return false;
-    At(g).Begin(state_.TermArray.data(), state_.SumArray.data(), state_.ElementCount, lead,
-                TailBefore(g) == state_.ElementCount, DivisorBefore(g), unit_);
+    const int tail = TailBefore(g);
+    if (!SameLastElement(tail, n) || !LeadLeavesRoom(lead, n)) return false;
+    At(g).Begin(state_.TermArray.data(), state_.SumArray.data(), n, lead, tail == n,
+                DivisorBefore(g), unit_);
     return true;
   }
   int FirstTime(int g) const override { return At(g).FirstTime(); }
@@ -233,8 +261,6 @@ class Phase1Groups final : public WavefrontGroups {
     ShowCalls(state_, hooks_, kPhase, kCallsPerSweep, DivisorBefore(g));
   }
 
-  static constexpr int kPhase = 1;
-
  private:
   // LeadIndex moves on at least once in three half-passes (Phase1FastFormApplies).
   static int GroupBound(const SeriesState& state) {
@@ -242,8 +268,8 @@ class Phase1Groups final : public WavefrontGroups {
   }
   SweptCalls& At(int g) { return groups_[static_cast<std::size_t>(g)]; }
   const SweptCalls& At(int g) const { return groups_[static_cast<std::size_t>(g)]; }
-  int TailBefore(int g) const { return tail_.TailAfter(kChains * g); }
-  std::int32_t DivisorBefore(int g) const { return first_divisor_ + 2 * kChains * g; }
+  int TailBefore(int g) const { return tail_.TailAfter(kHalfPassesPerSweep * g); }
+  std::int32_t DivisorBefore(int g) const { return first_divisor_ + 4 * kCallsPerSweep * g; }
 
   SeriesState& state_;
   PhaseHooks& hooks_;
@@ -253,6 +279,25 @@ class Phase1Groups final : public WavefrontGroups {
   const int first_lead_;
   std::vector<SweptCalls> groups_;
 };
+
+// The threaded part of the phase: wavefronts while the state allows them, and across the calls
+// where TailIndex nears ElementCount (whose half-passes end at different elements) single calls,
+// after which the wavefront goes on through the scratch element. Returns with the calls left to
+// the loop on one thread.
+void RunPhase1OnPlan(SeriesState& state, PhaseHooks& hooks, VectorUnit unit,
+                     const WavefrontPlan& plan) {
+  while (TailCourse::Knows(state)) {
+    Phase1Groups groups(state, hooks, unit);
+    RunWavefront(groups, plan, hooks);
+    if (SameLastElement(state.TailIndex, state.ElementCount)) return;
+    while (!SameLastElement(state.TailIndex, state.ElementCount)) {
+      if (state.LeadIndex >= state.ElementCount) return;
+      const std::int32_t divisor_before = state.Divisor;
+      OneCall(state);
+      ShowCalls(state, hooks, Phase1Groups::kPhase, 1, divisor_before);
+    }
+  }
+}
 
 }  // namespace
 
@@ -264,10 +309,10 @@ bool Phase1FastFormApplies(const SeriesState& state) {
     return false;
   }
   const std::int16_t* const term = state.TermArray.data();
-  if (!TermElementsInRange(term, lead, n + 1)) return false;
+  if (!TermElementsInRange(term, lead, n + 1) || term[lead] == 0) return false;
   if (tail < n) {
-    // The exact term: first and last live elements non-zero, nothing after the last.
-    if (term[lead] == 0 || term[tail] == 0) return false;
+    // The exact term: last live element non-zero, nothing after it.
+    if (term[tail] == 0) return false;
     if (std::any_of(term + tail + 1, term + n + 2, [](std::int16_t e) { return e != 0; })) {
       return false;
     }
@@ -276,6 +321,9 @@ bool Phase1FastFormApplies(const SeriesState& state) {
   // LeadIndex moves on at least once in three half-passes.
   const std::int64_t calls = (3 * std::int64_t{n - lead} + 1) / 2 + 1;
   const std::int64_t last_divisor = state.Divisor + 4 * calls;
+  // So every composed divisor of a chain stays within what the wide divisions are proven for.
+  static_assert(ArcTan5ComposedDivisor(kLargestExactDivisor, kArcTan5HalfPassesPerChain - 1) <=
+                kLargestWideDivisor);
   if (state.Divisor < 2 || last_divisor > kLargestExactDivisor) return false;
   // Each half-pass moves a SumArray element by one quotient of at most 9999.
   return SumElementsWithin(state.SumArray.data(), lead, n + 1, 2 * kLargestQuotient * calls);
@@ -283,13 +331,11 @@ bool Phase1FastFormApplies(const SeriesState& state) {
 
 void RunPhase1Fast(SeriesState& state, PhaseHooks& hooks, VectorUnit unit,
                    const WavefrontPlan& plan) {
-  constexpr int kPhase = Phase1Groups::kPhase;
-  if (plan.threads > 1 && TailCourse::Knows(state)) {
-    Phase1Groups groups(state, hooks, unit);
-    RunWavefront(groups, plan, hooks);
+  if constexpr (kEngineThreads) {
+    if (plan.threads > 1) RunPhase1OnPlan(state, hooks, unit, plan);
   }
   RunFastPhaseLoop(
-      state, hooks, kPhase, kCallsPerSweep, SweepFits,
+      state, hooks, Phase1Groups::kPhase, kCallsPerSweep, SweepFits,
       [unit](SeriesState& swept) { SweepCallsAtOnce(swept, unit); }, OneCall);
 }
 

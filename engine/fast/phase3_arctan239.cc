@@ -14,10 +14,6 @@ namespace {
 constexpr int kChains = kArcTan239Chains;
 constexpr int kShortestSweep = kChains;
 
-ArcTan239Chain CallChain(std::int32_t k) {
-  return ArcTan239Chain{ExactDivisor(k), ExactDivisor(k + 2)};
-}
-
 void TakeElements(ArcTan239Chain& chain, std::int16_t* term, std::int32_t* sum, int first,
                   int last) {
   for (int i = first; i <= last; ++i) ArcTan239Step(chain, term[i], sum[i]);
@@ -33,9 +29,8 @@ void OneCall(SeriesState& state) {
   std::int16_t* const term = state.TermArray.data();
   std::int32_t* const sum = state.SumArray.data();
   const int lead = state.LeadIndex;
-  ArcTan239Chain chain = CallChain(state.Divisor);
-  // The first live element is taken whole as the first term remainder; the call starts after it.
-  chain.a = term[lead];
+  ArcTan239Chain chain = ArcTan239ChainFrom(state.Divisor);
+  StartArcTan239Chain(chain, term[lead]);
   TakeElements(chain, term, sum, lead + 1, state.ElementCount);
   state.LeadIndex = static_cast<std::int16_t>(NextLead(term, lead));
   state.Divisor += 4;
@@ -52,7 +47,7 @@ bool SweepFits(const SeriesState& state) {
 // first_time - j - 1: chain j starts where chain j - 1 leaves LeadIndex, two or three elements
 // on, which is settled once chain j - 1 has taken the element two after its own LeadIndex, before
 // chain j's time comes; chain j then takes its first remainder from the element that chain j - 1
-// stored at that LeadIndex. The drain takes every chain on to ElementCount. Fill, sweep and drain
+// stored at that LeadIndex, whole. The drain takes every chain on to ElementCount. Fill, sweep and drain
 // go by time, so the calls can be taken through any stretches of times in order, on one thread
 // or as tasks of the threaded wavefront.
 class SweptCalls {
@@ -66,7 +61,7 @@ class SweptCalls {
     first_time_ = lead + 4 * kChains;
     lead_[0] = lead;
     started_ = 1;
-    for (int j = 0; j < kChains; ++j) chains_[j] = CallChain(divisor + 4 * j);
+    for (int j = 0; j < kChains; ++j) chains_[j] = ArcTan239ChainFrom(divisor + 4 * j);
   }
 
   int FirstTime() const { return lead_[0] + 1; }
@@ -93,7 +88,7 @@ class SweptCalls {
       for (int j = 0; j < started_; ++j) {
         const int element = t - j;
         if (element <= lead_[j]) continue;
-        if (element == lead_[j] + 1) chains_[j].a = term_[lead_[j]];
+        if (element == lead_[j] + 1) StartArcTan239Chain(chains_[j], term_[lead_[j]]);
         ArcTan239Step(chains_[j], term_[element], sum_[element]);
         if (element == lead_[j] + 2) {
           lead_[j + 1] = NextLead(term_, lead_[j]);
@@ -131,7 +126,7 @@ void SweepCallsAtOnce(SeriesState& state, VectorUnit unit) {
   state.Divisor += 4 * kChains;
 }
 
-// The threaded wavefront's view of the calls of phase 3: group g is calls 12g + 1 to 12g + 12 of
+// The threaded wavefront's view of the calls of phase 3: group g is calls 16g + 1 to 16g + 16 of
 // this stretch of the phase, swept as by SweepCallsAtOnce.
 class Phase3Groups final : public WavefrontGroups {
  public:
@@ -193,6 +188,9 @@ bool Phase3FastFormApplies(const SeriesState& state) {
   // LeadIndex moves on by at least two elements per call.
   const std::int64_t calls = (n - lead + 1) / 2 + 1;
   const std::int64_t last_divisor = state.Divisor + 4 * calls + 2;
+  // So the first quotient's composed divisor, and 57121^2, stay within the wide divisions' range.
+  static_assert(std::int64_t{k239Squared} * kLargestExactDivisor <= kLargestWideDivisor &&
+                k239Fourth <= kLargestWideDivisor);
   if (state.Divisor < 2 || last_divisor > kLargestExactDivisor) return false;
   // Each call adds one quotient and subtracts another, both in 0..9999.
   return SumElementsWithin(state.SumArray.data(), lead + 1, n, kLargestQuotient * calls);
@@ -200,9 +198,11 @@ bool Phase3FastFormApplies(const SeriesState& state) {
 
 void RunPhase3Fast(SeriesState& state, PhaseHooks& hooks, VectorUnit unit,
                    const WavefrontPlan& plan) {
-  if (plan.threads > 1) {
-    Phase3Groups groups(state, hooks, unit);
-    RunWavefront(groups, plan, hooks);
+  if constexpr (kEngineThreads) {
+    if (plan.threads > 1) {
+      Phase3Groups groups(state, hooks, unit);
+      RunWavefront(groups, plan, hooks);
+    }
   }
   RunFastPhaseLoop(
       state, hooks, Phase3Groups::kPhase, kChains, SweepFits,

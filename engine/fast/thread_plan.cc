@@ -12,7 +12,7 @@ namespace {
 // Below this many elements (about 10000 places) a phase is over before the threads pay for
 // themselves: see the thread counts in bench/phase_bench.cc.
 constexpr int kSmallestThreadedElementCount = 2500;
-// A stretch of 256 times of twelve chains is a few microseconds of work, well above what handing
+// A stretch of 256 times of sixteen chains is a few microseconds of work, well above what handing
 // a task to the library costs.
 constexpr int kSmallestBlock = 256;
 

@@ -6,19 +6,21 @@
 
 namespace zelmar {
 
-/// The heart of the fast forms: a run of consecutive half-passes (phase 1) or calls (phase 3)
-/// swept over the elements together as a wavefront. Chain j stands one element behind chain
-/// j - 1: at sweep time t it takes element t - j, which chain j - 1 finished at time t - 1. So
-/// every chain still divides the term element that the chain before it stored, in the order of
-/// the plain form, while the remainder chains of different half-passes, which do not depend on
-/// one another, fill the vector lanes and the pipeline.
+/// The heart of the fast forms: a run of consecutive calls swept over the elements together as a
+/// wavefront, each chain one call of ArcTan239Pass (phase 3) or two calls of ArcTan5Pass (phase
+/// 1). Chain j stands one element behind chain j - 1: at sweep time t it takes element t - j,
+/// which chain j - 1 finished at time t - 1. So every chain still divides the term element that
+/// the chain before it stored, in the order of the plain form, while the remainder chains of
+/// different calls, which do not depend on one another, fill the vector lanes and the pipeline.
 ///
 /// A sweep covers times first_time to last_time. On entry chain j has taken the elements before
 /// first_time - j and its remainders are those it carries into that element; on return it has
 /// taken the elements up to last_time - j and holds the remainders after them.
 
-inline constexpr int kArcTan5Chains = 12;    ///< half-passes per sweep: an even number, 6 calls
-inline constexpr int kArcTan239Chains = 12;  ///< calls of ArcTan239Pass per sweep
+/// Chains per sweep: four vector registers of them in the AVX2 form. Fewer leave the remainder
+/// chains' latency bare, more spill too much; measured so on one core.
+inline constexpr int kArcTan5Chains = 16;    ///< chains of two calls of ArcTan5Pass each
+inline constexpr int kArcTan239Chains = 16;  ///< calls of ArcTan239Pass per sweep
 
 struct ArcTan5Sweep {
   std::int16_t* term;  ///< TermArray's elements, indexed by element number

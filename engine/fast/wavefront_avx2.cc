@@ -25,15 +25,21 @@ struct ChainLayout {
   static constexpr int Slot(int chain) { return chain % kRegisters * kLanes + chain / kRegisters; }
 };
 
-// Every value held in a lane is an integer below 2^31, exact in double precision; see
+// Every value held in a lane is an integer below 2^51, exact in double precision; see
 // ReciprocalAbove for why the floor of one rounded product is the exact quotient.
 ZELMAR_AVX2_FMA inline __m256d Quotient(__m256d y, __m256d reciprocal) {
   return _mm256_floor_pd(_mm256_mul_pd(y, reciprocal));
 }
 
-// y - q * d, exact: the fused multiply-add rounds once, and the true result is a small integer.
-ZELMAR_AVX2_FMA inline __m256d Remainder(__m256d y, __m256d q, __m256d d) {
-  return _mm256_fnmadd_pd(q, d, y);
+// One long-division step in each lane: the quotient of remainder * 10000 + element, and the
+// remainder y - q * d kept. Both fused multiply-adds are exact: each rounds once, and the true
+// result is an integer below 2^51.
+ZELMAR_AVX2_FMA inline __m256d LongDivisionStep(__m256d& remainder, __m256d element, __m256d base,
+                                                __m256d divisor, __m256d reciprocal) {
+  const __m256d y = _mm256_fmadd_pd(remainder, base, element);
+  const __m256d q = Quotient(y, reciprocal);
+  remainder = _mm256_fnmadd_pd(q, divisor, y);
+  return q;
 }
 
 // The lanes moved up by one (lane 0 takes what was in lane 3).
@@ -79,12 +85,30 @@ inline const Constants* FromMemoryEachTime(const Constants* constants) {
   return constants;
 }
 
+constexpr int kHalfPasses = kArcTan5HalfPassesPerChain;
+
 template <int kRegisters>
 struct ArcTan5Constants {
-  __m256d base, base_over_25, five_squared, five_squared_reciprocal;
-  __m256d divisor[kRegisters], reciprocal[kRegisters];
-  __m256d sign[kRegisters];  ///< -0.0 where the quotient is taken off the sum, +0.0 where added
+  __m256d base, term_divisor, term_reciprocal;
+  __m256d divisor[kHalfPasses][kRegisters], reciprocal[kHalfPasses][kRegisters];
 };
+
+// One element of four chains of phase 1, as ArcTan5Step: the four quotients of the element as
+// the chain before left it, taken off and onto the sum in pairs, and the element divided by 25^4.
+template <int kRegisters>
+ZELMAR_AVX2_FMA inline __m256d ArcTan5Lanes(const ArcTan5Constants<kRegisters>& c, int g,
+                                            __m256d element, __m256d& term_remainder,
+                                            __m256d* remainder, __m256d& sum) {
+  __m256d q[kHalfPasses];
+#pragma GCC unroll 4
+  for (int h = 0; h < kHalfPasses; ++h) {
+    q[h] = LongDivisionStep(remainder[h], element, c.base, c.divisor[h][g], c.reciprocal[h][g]);
+  }
+  static_assert(kHalfPasses == 4);
+  const __m256d change = _mm256_sub_pd(_mm256_add_pd(q[1], q[3]), _mm256_add_pd(q[0], q[2]));
+  sum = _mm256_add_pd(sum, change);
+  return LongDivisionStep(term_remainder, element, c.base, c.term_divisor, c.term_reciprocal);
+}
 
 }  // namespace
 
@@ -100,41 +124,38 @@ ZELMAR_AVX2_FMA void SweepArcTan5Avx2(const ArcTan5Sweep& sweep) {
 
   ArcTan5Constants<kRegisters> constants;
   constants.base = _mm256_set1_pd(kBase);
-  constants.base_over_25 = _mm256_set1_pd(kBaseOverFiveSquared);
-  constants.five_squared = _mm256_set1_pd(kFiveSquared);
-  constants.five_squared_reciprocal = _mm256_set1_pd(ReciprocalAbove(kFiveSquared));
-  Load<kRegisters>(constants.divisor,
-                   [&](int j) { return static_cast<double>(chains[j].k.value()); });
-  Load<kRegisters>(constants.reciprocal,
-                   [&](int j) { return ReciprocalAbove(chains[j].k.value()); });
-  Load<kRegisters>(constants.sign, [&](int j) { return chains[j].subtract ? -0.0 : 0.0; });
+  constants.term_divisor = _mm256_set1_pd(static_cast<double>(kArcTan5ChainTermDivisor));
+  constants.term_reciprocal = _mm256_set1_pd(ReciprocalAbove(kArcTan5ChainTermDivisor));
+  for (int h = 0; h < kHalfPasses; ++h) {
+    Load<kRegisters>(constants.divisor[h],
+                     [&](int j) { return static_cast<double>(chains[j].divisor[h].value()); });
+    Load<kRegisters>(constants.reciprocal[h],
+                     [&](int j) { return ReciprocalAbove(chains[j].divisor[h].value()); });
+  }
 
-  __m256d r[kRegisters], u[kRegisters], term_in[kRegisters], sum_in[kRegisters];
-  Load<kRegisters>(r, [&](int j) { return static_cast<double>(chains[j].r); });
-  Load<kRegisters>(u, [&](int j) { return static_cast<double>(chains[j].u); });
+  __m256d term_remainder[kRegisters], remainder[kRegisters][kHalfPasses];
+  __m256d term_in[kRegisters], sum_in[kRegisters];
+  Load<kRegisters>(term_remainder,
+                   [&](int j) { return static_cast<double>(chains[j].term_remainder); });
+  for (int h = 0; h < kHalfPasses; ++h) {
+    __m256d loaded[kRegisters];
+    Load<kRegisters>(loaded, [&](int j) { return static_cast<double>(chains[j].remainder[h]); });
+    for (int g = 0; g < kRegisters; ++g) remainder[g][h] = loaded[g];
+  }
   // What chain j takes first: element t0 - j as chain j - 1 left it.
   Load<kRegisters>(term_in, [&](int j) { return static_cast<double>(term[t0 - j]); });
   Load<kRegisters>(sum_in, [&](int j) { return static_cast<double>(sum[t0 - j]); });
 
   for (int t = t0; t <= t1; ++t) {
     const ArcTan5Constants<kRegisters>* const c = FromMemoryEachTime(&constants);
-    __m256d term_out[kRegisters], sum_out[kRegisters];
+    __m256d term_out[kRegisters];
 #pragma GCC unroll 8
     for (int g = 0; g < kRegisters; ++g) {
-      // As ArcTan5Step: x = r * 400 + element / 25, and the element's own remainder carries on.
-      const __m256d element_quotient = Quotient(term_in[g], c->five_squared_reciprocal);
-      const __m256d x = _mm256_fmadd_pd(r[g], c->base_over_25, element_quotient);
-      r[g] = Remainder(term_in[g], element_quotient, c->five_squared);
-      const __m256d y = _mm256_fmadd_pd(u[g], c->base, x);  // with the new term element x
-      const __m256d q = Quotient(y, c->reciprocal[g]);
-      u[g] = Remainder(y, q, c->divisor[g]);
-      term_out[g] = x;
-      // q or -q, by its sign bit: an exact addition either way.
-      sum_out[g] = _mm256_add_pd(sum_in[g], _mm256_xor_pd(q, c->sign[g]));
+      term_out[g] = ArcTan5Lanes(*c, g, term_in[g], term_remainder[g], remainder[g], sum_in[g]);
     }
     // The last chain has finished element t - (kChains - 1).
     const double term_done = PassOn<kRegisters>(term_out, term_in, term[t + 1]);
-    const double sum_done = PassOn<kRegisters>(sum_out, sum_in, sum[t + 1]);
+    const double sum_done = PassOn<kRegisters>(sum_in, sum_in, sum[t + 1]);
     term[t - kChains + 1] = static_cast<std::int16_t>(term_done);
     sum[t - kChains + 1] = static_cast<std::int32_t>(sum_done);
   }
@@ -146,17 +167,39 @@ ZELMAR_AVX2_FMA void SweepArcTan5Avx2(const ArcTan5Sweep& sweep) {
   Unload<kRegisters>(sum_in, [&](int j, double v) {
     if (j > 0) sum[t1 + 1 - j] = static_cast<std::int32_t>(v);
   });
-  Unload<kRegisters>(r, [&](int j, double v) { chains[j].r = static_cast<std::int32_t>(v); });
-  Unload<kRegisters>(u, [&](int j, double v) { chains[j].u = static_cast<std::int32_t>(v); });
+  Unload<kRegisters>(term_remainder, [&](int j, double v) {
+    chains[j].term_remainder = static_cast<std::int64_t>(v);
+  });
+  for (int h = 0; h < kHalfPasses; ++h) {
+    __m256d stored[kRegisters];
+    for (int g = 0; g < kRegisters; ++g) stored[g] = remainder[g][h];
+    Unload<kRegisters>(
+        stored, [&](int j, double v) { chains[j].remainder[h] = static_cast<std::int64_t>(v); });
+  }
 }
 
 namespace {
 
 template <int kRegisters>
 struct ArcTan239Constants {
-  __m256d base, square, square_reciprocal;
-  __m256d k[kRegisters], k_reciprocal[kRegisters], k2[kRegisters], k2_reciprocal[kRegisters];
+  __m256d base, fourth, fourth_reciprocal;
+  __m256d first[kRegisters], first_reciprocal[kRegisters];
+  __m256d second[kRegisters], second_reciprocal[kRegisters];
 };
+
+// One element of four calls of phase 3, as ArcTan239Step: the first quotient by 57121 k and the
+// new element by 57121^2 from the element as the call before left it, the second quotient from
+// the new element.
+template <int kRegisters>
+ZELMAR_AVX2_FMA inline __m256d ArcTan239Lanes(const ArcTan239Constants<kRegisters>& m, int g,
+                                              __m256d element, __m256d& a, __m256d& b, __m256d& d,
+                                              __m256d& sum) {
+  const __m256d q = LongDivisionStep(b, element, m.base, m.first[g], m.first_reciprocal[g]);
+  const __m256d x2 = LongDivisionStep(a, element, m.base, m.fourth, m.fourth_reciprocal);
+  const __m256d q2 = LongDivisionStep(d, x2, m.base, m.second[g], m.second_reciprocal[g]);
+  sum = _mm256_add_pd(sum, _mm256_sub_pd(q, q2));
+  return x2;
+}
 
 }  // namespace
 
@@ -172,46 +215,33 @@ ZELMAR_AVX2_FMA void SweepArcTan239Avx2(const ArcTan239Sweep& sweep) {
 
   ArcTan239Constants<kRegisters> constants;
   constants.base = _mm256_set1_pd(kBase);
-  constants.square = _mm256_set1_pd(k239Squared);
-  constants.square_reciprocal = _mm256_set1_pd(ReciprocalAbove(k239Squared));
-  auto k_of = [&](int j) { return chains[j].k.value(); };
-  auto k2_of = [&](int j) { return chains[j].k2.value(); };
-  Load<kRegisters>(constants.k, [&](int j) { return static_cast<double>(k_of(j)); });
-  Load<kRegisters>(constants.k_reciprocal, [&](int j) { return ReciprocalAbove(k_of(j)); });
-  Load<kRegisters>(constants.k2, [&](int j) { return static_cast<double>(k2_of(j)); });
-  Load<kRegisters>(constants.k2_reciprocal, [&](int j) { return ReciprocalAbove(k2_of(j)); });
+  constants.fourth = _mm256_set1_pd(static_cast<double>(k239Fourth));
+  constants.fourth_reciprocal = _mm256_set1_pd(ReciprocalAbove(k239Fourth));
+  auto first_of = [&](int j) { return chains[j].first.value(); };
+  auto second_of = [&](int j) { return std::int64_t{chains[j].second.value()}; };
+  Load<kRegisters>(constants.first, [&](int j) { return static_cast<double>(first_of(j)); });
+  Load<kRegisters>(constants.first_reciprocal, [&](int j) { return ReciprocalAbove(first_of(j)); });
+  Load<kRegisters>(constants.second, [&](int j) { return static_cast<double>(second_of(j)); });
+  Load<kRegisters>(constants.second_reciprocal,
+                   [&](int j) { return ReciprocalAbove(second_of(j)); });
 
-  __m256d a[kRegisters], b[kRegisters], c[kRegisters], d[kRegisters];
+  __m256d a[kRegisters], b[kRegisters], d[kRegisters];
   __m256d term_in[kRegisters], sum_in[kRegisters];
   Load<kRegisters>(a, [&](int j) { return static_cast<double>(chains[j].a); });
   Load<kRegisters>(b, [&](int j) { return static_cast<double>(chains[j].b); });
-  Load<kRegisters>(c, [&](int j) { return static_cast<double>(chains[j].c); });
   Load<kRegisters>(d, [&](int j) { return static_cast<double>(chains[j].d); });
   Load<kRegisters>(term_in, [&](int j) { return static_cast<double>(term[t0 - j]); });
   Load<kRegisters>(sum_in, [&](int j) { return static_cast<double>(sum[t0 - j]); });
 
   for (int t = t0; t <= t1; ++t) {
     const ArcTan239Constants<kRegisters>* const m = FromMemoryEachTime(&constants);
-    __m256d term_out[kRegisters], sum_out[kRegisters];
+    __m256d term_out[kRegisters];
 #pragma GCC unroll 8
     for (int g = 0; g < kRegisters; ++g) {
-      __m256d y = _mm256_fmadd_pd(a[g], m->base, term_in[g]);
-      const __m256d x1 = Quotient(y, m->square_reciprocal);
-      a[g] = Remainder(y, x1, m->square);
-      y = _mm256_fmadd_pd(c[g], m->base, x1);
-      const __m256d x2 = Quotient(y, m->square_reciprocal);
-      c[g] = Remainder(y, x2, m->square);
-      y = _mm256_fmadd_pd(b[g], m->base, x1);
-      const __m256d q = Quotient(y, m->k_reciprocal[g]);
-      b[g] = Remainder(y, q, m->k[g]);
-      y = _mm256_fmadd_pd(d[g], m->base, x2);
-      const __m256d q2 = Quotient(y, m->k2_reciprocal[g]);
-      d[g] = Remainder(y, q2, m->k2[g]);
-      term_out[g] = x2;
-      sum_out[g] = _mm256_sub_pd(_mm256_add_pd(sum_in[g], q), q2);
+      term_out[g] = ArcTan239Lanes(*m, g, term_in[g], a[g], b[g], d[g], sum_in[g]);
     }
     const double term_done = PassOn<kRegisters>(term_out, term_in, term[t + 1]);
-    const double sum_done = PassOn<kRegisters>(sum_out, sum_in, sum[t + 1]);
+    const double sum_done = PassOn<kRegisters>(sum_in, sum_in, sum[t + 1]);
     term[t - kChains + 1] = static_cast<std::int16_t>(term_done);
     sum[t - kChains + 1] = static_cast<std::int32_t>(sum_done);
   }
@@ -222,9 +252,8 @@ ZELMAR_AVX2_FMA void SweepArcTan239Avx2(const ArcTan239Sweep& sweep) {
   Unload<kRegisters>(sum_in, [&](int j, double v) {
     if (j > 0) sum[t1 + 1 - j] = static_cast<std::int32_t>(v);
   });
-  Unload<kRegisters>(a, [&](int j, double v) { chains[j].a = static_cast<std::int32_t>(v); });
-  Unload<kRegisters>(b, [&](int j, double v) { chains[j].b = static_cast<std::int32_t>(v); });
-  Unload<kRegisters>(c, [&](int j, double v) { chains[j].c = static_cast<std::int32_t>(v); });
+  Unload<kRegisters>(a, [&](int j, double v) { chains[j].a = static_cast<std::int64_t>(v); });
+  Unload<kRegisters>(b, [&](int j, double v) { chains[j].b = static_cast<std::int64_t>(v); });
   Unload<kRegisters>(d, [&](int j, double v) { chains[j].d = static_cast<std::int32_t>(v); });
 }
 

@@ -6,6 +6,14 @@
 
 namespace zelmar {
 
+/// Whether this build has the threaded wavefront: the task library was found (ZELMAR_THREADS).
+/// Without it neither RunWavefront nor thread_plan.h is built, and every phase runs on one thread.
+#if defined(ZELMAR_THREADS)
+inline constexpr bool kEngineThreads = true;
+#else
+inline constexpr bool kEngineThreads = false;
+#endif
+
 /// How a phase is spread over threads: how many, and the shortest stretch of times one task takes.
 struct WavefrontPlan {
   int threads = 1;

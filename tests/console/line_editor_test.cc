@@ -33,11 +33,14 @@ class LineEditorTest : public ::testing::Test {
   Screen screen_{display_, printer_};
 };
 
+// The cell that shows a character the console has no glyph for.
+const std::string kStray(1, static_cast<char>(LineEditor::kStrayCharacterCell));
+
 struct Case {
   std::string name;
   std::string keys;
   std::string reply;  // the first reply the keys end
-  std::string shown;  // row 1 afterwards
+  std::string cells;  // row 1 afterwards, up to the cursor
 };
 
 TEST_F(LineEditorTest, EditingKeys) {
@@ -65,32 +68,85 @@ TEST_F(LineEditorTest, EditingKeys) {
        "9\r",
        "9", "9"},
       {"Tab", "5\t2\r", "5\t2", "5 2"},
-      {"cursor up", "5\x1b[A2\r", "52", "52"},
-      {"Ctrl+Right", "5\x1b[1;5C2\r", "52", "52"},
-      {"F5", "5\x1b[15~2\r", "52", "52"},
-      {"F1 (SS3)", "5\x1bOP2\r", "52", "52"},
-      {"F1 (Linux console)", "5\x1b[[A2\r", "52", "52"},
-      {"Alt+x", "5\x1bx2\r", "52", "52"},
-      {"Escape twice then an arrow", "5\x1b\x1b[B2\r", "52", "52"},
-      {"Escape alone, then Enter", "52\x1b\r", "52", "52"},
-      {"Enter inside a broken sequence", "52\x1b[1\r", "52", "52"},
-      {"control bytes",
-       "5\x01\x02\x07\x1a"
+      {"blanks kept", " +52 \r", " +52 ", " +52 "},
+      {"Backspace takes back a multibyte character whole",
+       "5\xc3\xa9\x7f"
        "2\r",
        "52", "52"},
-      {"bytes from 128 on",
-       "5\xc3\xa9\xff"
-       "2\r",
-       "52", "52"},
-      {"blanks kept", " +52 \r", " +52 ", " +52"},
+      {"a lead byte bared by Backspace takes the continuation that follows",
+       "\xc3"
+       "5\x7f\xa9\r",
+       "\xc3\xa9", kStray},
+      {"Ctrl+U takes back multibyte characters",
+       "\xe2\x98\xbb\xc3\xa9\x15"
+       "7\r",
+       "7", "7"},
   };
   for (const Case& c : cases) {
     screen_.Clear();
     const std::vector<std::string> replies = Feed(c.keys);
     ASSERT_FALSE(replies.empty()) << c.name;
     EXPECT_EQ(replies.front(), c.reply) << c.name;
-    EXPECT_EQ(Row(1), c.shown) << c.name;
-    EXPECT_EQ(screen_.column(), static_cast<int>(c.reply.size()) + 1) << c.name;
+    EXPECT_EQ(Row(1), c.cells.substr(0, c.cells.find_last_not_of(' ') + 1)) << c.name;
+    EXPECT_EQ(screen_.column(), static_cast<int>(c.cells.size()) + 1) << c.name;
+  }
+}
+
+TEST_F(LineEditorTest, EveryOtherCharacterStaysInTheReplyAsOneCell) {
+  // Typed or piped alike: nothing is dropped, so the parser meets what came.
+  const std::vector<Case> cases = {
+      {"a multibyte character",
+       "5\xc3\xa9"
+       "2\r",
+       "5\xc3\xa9"
+       "2",
+       "5" + kStray + "2"},
+      {"a smiling face first",
+       "\xe2\x98\xbb"
+       "52\r",
+       "\xe2\x98\xbb"
+       "52",
+       kStray + "52"},
+      {"full-width digits", "\xef\xbc\x95\xef\xbc\x92\r", "\xef\xbc\x95\xef\xbc\x92",
+       kStray + kStray},
+      {"a lone multibyte character", "\xc3\xa9\r", "\xc3\xa9", kStray},
+      {"a four-byte character", "\xf0\x9f\x98\x80\r", "\xf0\x9f\x98\x80", kStray},
+      {"NUL", std::string("5\0 2\r", 5), std::string("5\0 2", 4), "5" + kStray + " 2"},
+      {"a control character that is no editing key", "5\x01 2\r", "5\x01 2", "5" + kStray + " 2"},
+      {"Escape, which a terminal's reader swallows before",
+       "5\x1b"
+       "2\r",
+       "5\x1b"
+       "2",
+       "5" + kStray + "2"},
+      {"a byte that begins no character",
+       "5\xff"
+       "2\r",
+       "5\xff"
+       "2",
+       "5" + kStray + "2"},
+      {"lone continuation bytes, one cell each",
+       "5\x80\xbf"
+       "2\r",
+       "5\x80\xbf"
+       "2",
+       "5" + kStray + kStray + "2"},
+      {"a character cut short, then a digit",
+       "5\xe2\x98"
+       "2\r",
+       "5\xe2\x98"
+       "2",
+       "5" + kStray + "2"},
+  };
+  for (const bool interactive : {true, false}) {
+    for (const Case& c : cases) {
+      screen_.Clear();
+      const std::vector<std::string> replies = Feed(c.keys, interactive);
+      ASSERT_FALSE(replies.empty()) << c.name;
+      EXPECT_EQ(replies.front(), c.reply) << c.name << (interactive ? ", typed" : ", piped");
+      EXPECT_EQ(Row(1), c.cells) << c.name << (interactive ? ", typed" : ", piped");
+      EXPECT_EQ(screen_.column(), static_cast<int>(c.cells.size()) + 1) << c.name;
+    }
   }
 }
 
@@ -99,6 +155,13 @@ TEST_F(LineEditorTest, AtMost255CharactersAndFurtherKeysIgnored) {
   const std::vector<std::string> replies = Feed(keys);
   ASSERT_EQ(replies.size(), 1u);
   EXPECT_EQ(replies[0], std::string(254, '7') + "8");
+  // Characters are counted, not bytes; one that does not fit is ignored with all its bytes.
+  screen_.Clear();
+  EXPECT_EQ(Feed(std::string(254, '7') + "\xc3\xa9\xe2\x98\xbb"
+                                         "9\r"),
+            std::vector<std::string>{std::string(254, '7') + "\xc3\xa9"});
+  screen_.Clear();
+  EXPECT_EQ(Feed(keys), replies);
   EXPECT_EQ(Row(1), std::string(80, '7'));
   EXPECT_EQ(Row(4), std::string(14, '7') + "8");
   EXPECT_EQ(screen_.row(), 4);
@@ -144,15 +207,19 @@ TEST_F(LineEditorTest, StreamLines) {
       {"empty lines", "\n\r\n\n", {"", "", ""}},
       {"last line without a line end", "12abc\n52", {"12abc", "52<end>"}},
       {"nothing after the last line end", "52\r\n", {"52"}},
-      {"editing keys are not keys here",
+      {"editing keys are not keys here: they stay",
        "5\x7f\x15"
        "2\n",
-       {"52"}},
-      {"escape bytes are not keys here", "\x1b[A5\n", {"[A5"}},
+       {"5\x7f\x15"
+        "2"}},
+      {"escape bytes stay", "\x1b[A5\n", {"\x1b[A5"}},
       {"Tab", "5\t2\n", {"5\t2"}},
       {"long line cut at 255",
        std::string(254, ' ') + "7xyz\n52\n",
        {std::string(254, ' ') + "7", "52"}},
+      {"long line of multibyte characters cut at 255",
+       std::string(254, ' ') + "\xc3\xa9\xc3\xa9\n",
+       {std::string(254, ' ') + "\xc3\xa9"}},
   };
   for (const StreamCase& c : cases) {
     screen_.Clear();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/line_editor.h"
 #include "tests/support/fake_platform.h"
 
 namespace zelmar {
@@ -95,6 +96,24 @@ TEST_F(PromptTest, RetryDialogueShownRowByRow) {
   }
 }
 
+TEST_F(PromptTest, GivenReplyIsShownAsTypedAndNoKeyIsRead) {
+  fake_.keyboard.Type("99\r");
+  console_.screen().Clear();
+  EXPECT_EQ(console_.AskInteger(kPrompt, "\t1 000"), 1000);
+  EXPECT_EQ(Rows(2), (std::vector<std::string>{"How many digits?  1 000", ""}));
+  EXPECT_EQ(screen().row(), 2);
+  EXPECT_EQ(screen().column(), 1);
+  EXPECT_EQ(fake_.keyboard.keys_read, 0);
+}
+
+TEST_F(PromptTest, GivenReplyThatIsRefusedLeadsToTheRetryDialogueAndTheKeyboard) {
+  fake_.keyboard.Type("52\r");
+  console_.screen().Clear();
+  EXPECT_EQ(console_.AskInteger(kPrompt, "1E400"), 52);
+  EXPECT_EQ(Rows(6), (std::vector<std::string>{"How many digits? 1E400", "", "Overflow",
+                                               "Redo from start", "How many digits? 52", ""}));
+}
+
 TEST_F(PromptTest, RetriesAgainAndAgain) {
   fake_.keyboard.Type("x\r1E400\r52\r");
   EXPECT_EQ(Ask(), 52);
@@ -122,10 +141,42 @@ TEST_F(PromptTest, RetryDialogueScrollsAtTheBottom) {
 TEST_F(PromptTest, EditedReplyIsWhatIsRead) {
   fake_.keyboard.Type(
       "12abc\x15"
-      "5\x1b[D3\x7f"
+      "53\x7f"
       "2\r");
   EXPECT_EQ(Ask(), 52);
   EXPECT_EQ(Rows(2), (std::vector<std::string>{"How many digits? 52", ""}));
+}
+
+TEST_F(PromptTest, AStrayCharacterInTheReplyGivesRedoFromStart) {
+  const std::string stray(1, static_cast<char>(LineEditor::kStrayCharacterCell));
+  struct Case {
+    std::string reply;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"5\xc3\xa9"
+       "2",
+       "5" + stray + "2"},
+      {"\xe2\x98\xbb"
+       "52",
+       stray + "52"},
+      {std::string("5\0 2", 4), "5" + stray + " 2"},
+      {"5\x01 2", "5" + stray + " 2"},
+      {"\xef\xbc\x95\xef\xbc\x92", stray + stray},
+      {"\xc3\xa9", stray},
+  };
+  for (const bool interactive : {true, false}) {
+    for (const Case& c : cases) {
+      FakePlatform fake(interactive, interactive);
+      Console console(fake.platform, ConsoleOptions{});
+      fake.keyboard.Type(c.reply + "\r52\r");
+      EXPECT_EQ(console.AskInteger(kPrompt), 52) << c.shown;
+      EXPECT_EQ(console.screen().RowText(1), "How many digits? " + c.shown);
+      EXPECT_EQ(console.screen().RowText(2), "");
+      EXPECT_EQ(console.screen().RowText(3), "Redo from start") << c.shown;
+      EXPECT_EQ(console.screen().RowText(4), "How many digits? 52");
+    }
+  }
 }
 
 TEST_F(PromptTest, ReplyThatWrapsPastColumn80) {

@@ -7,6 +7,7 @@
 
 #include "driver/programs.h"
 #include "tests/support/fake_platform.h"
+#include "tests/support/report_line.h"
 
 namespace zelmar {
 namespace {
@@ -46,25 +47,13 @@ struct ProgramRun {
   /// The message of a fatal-error report on the screen, or "".
   std::string Report() const {
     for (int r = 1; r <= 25; ++r) {
-      if (std::string message = ReportMessage(Row(r)); !message.empty()) return message;
+      for (const char* module : {"ZELMAR_B", "ZELMAR48"}) {
+        if (std::string message = testing::ReportMessage(Row(r), module); !message.empty()) {
+          return message;
+        }
+      }
     }
     return "";
-  }
-
-  /// The message of a row "<message> in module ZELMAR_B at address XXXX:XXXX" (or ZELMAR48).
-  static std::string ReportMessage(const std::string& row) {
-    const auto in = row.find(" in module ");
-    if (in == std::string::npos || row.size() < 9) return "";
-    const std::string module = row.substr(in + 11, 8);
-    if (module != "ZELMAR_B" && module != "ZELMAR48") return "";
-    if (row.substr(in + 19) != " at address " + row.substr(row.size() - 9)) return "";
-    const std::string address = row.substr(row.size() - 9);
-    for (std::size_t i = 0; i < address.size(); ++i) {
-      const char ch = address[i];
-      const bool hex = (ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'F');
-      if (i == 4 ? ch != ':' : !hex) return "";
-    }
-    return row.substr(0, in);
   }
 
   FakePlatform fakes;
@@ -94,6 +83,16 @@ TEST(Run, FiftyTwoDigitsToTheEnd) {
   EXPECT_TRUE(file.starts_with(
       "pi = 3+.\r\n 141592653589 793238462643 383279502884 197169399375 105820974944  : 60 \r\n "
       "\r\n\r\nPi to  52  digits...\r\n... computed in: "));
+}
+
+TEST(Run, ReplyFromTheCommandLineAnswersTheQuestion) {
+  FakePlatform fakes(true, true);
+  EXPECT_EQ(RunProgram(kZelmarB, fakes.platform, "&H34"), 0);
+  EXPECT_EQ(fakes.display.Row(1), "How many digits? &H34");
+  EXPECT_EQ(fakes.display.Row(4),
+            " 141592653589 793238462643 383279502884 197169399375 105820974944  : 60");
+  EXPECT_EQ(fakes.display.Row(13), "(Look in C:\\PI.TXT for full readout.)");
+  EXPECT_EQ(fakes.keyboard.keys_read, 0);
 }
 
 TEST(Run, EveryCellIsColour7ButTheDoneMarks) {
@@ -245,7 +244,7 @@ TEST(Run, FatalErrorExitStatusAndClosingPrompt) {
     int discards_after_key;
   };
   for (const Case& c :
-       {Case{&kZelmarB, 0, 1}, Case{&kZelmar48, 0, 1}, Case{&kZelmar48Second, 255, 2}}) {
+       {Case{&kZelmarB, 1, 1}, Case{&kZelmar48, 1, 1}, Case{&kZelmar48Second, 255, 2}}) {
     ProgramRun run("-12", *c.program);
     EXPECT_EQ(run.Go(), c.status);
     const int report = run.Find("Subscript out of range");
@@ -259,10 +258,47 @@ TEST(Run, FatalErrorExitStatusAndClosingPrompt) {
 
 TEST(Run, RedirectedOutputEndsAFatalErrorWithoutTheClosingPrompt) {
   ProgramRun run("-12", kZelmarB, /*console=*/false);
-  EXPECT_EQ(run.Go(), 0);
+  EXPECT_EQ(run.Go(), 1);
   EXPECT_EQ(run.Report(), "Subscript out of range");
   EXPECT_EQ(run.Find("Hit any key"), 0);
   EXPECT_EQ(run.fakes.keyboard.keys_read, 4) << "the reply and its Enter only";
+  EXPECT_EQ(run.fakes.report_copy.lines, run.Row(run.Find("Subscript out of range")) + "\n")
+      << "the report line goes to standard error as well";
+}
+
+TEST(Run, OnTheConsoleTheReportIsNotCopied) {
+  ProgramRun run("-12");
+  EXPECT_EQ(run.Go(), 1);
+  EXPECT_EQ(run.Report(), "Subscript out of range");
+  EXPECT_EQ(run.fakes.report_copy.lines, "");
+}
+
+TEST(Run, AFailingScreenOutputEndsTheRunThroughTheReport) {
+  // While it computes: at the next break check; at the end: after the timing report.
+  struct Case {
+    const char* name;
+    long check;  ///< 0: the failure is found as the screen is finished
+    int error;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"full device while computing", 30, ENOSPC, "Disk full"},
+      {"file too large while computing", 30, EFBIG, "Disk full"},
+      {"I/O error of a file while computing", 30, EIO, "Device I/O error"},
+      {"full device at the end", 0, ENOSPC, "Disk full"},
+  };
+  for (const Case& c : cases) {
+    ProgramRun run("52", kZelmarB, /*console=*/false);
+    if (c.check != 0) {
+      run.fakes.keyboard.RequestAt(c.check, {.output_error = c.error});
+    } else {
+      run.fakes.keyboard.output_error_at_end = c.error;
+    }
+    EXPECT_EQ(run.Go(), 1) << c.name;
+    EXPECT_EQ(run.Report(), c.message) << c.name;
+    EXPECT_TRUE(run.fakes.report_copy.lines.starts_with(c.message)) << c.name;
+    EXPECT_EQ(run.fakes.files.files.contains("c:\\pi.txt"), c.check == 0) << c.name;
+  }
 }
 
 TEST(Run, BreakShowsBreakAndTheClosingPromptOnTheRowBelow) {
@@ -279,7 +315,7 @@ TEST(Run, AFailingPrinterEndsTheRunThroughTheReport) {
   ProgramRun run("52");
   run.fakes.keyboard.RequestAt(30, {.echo_toggles = 1});
   run.fakes.printer.FailAt(3, ENOSPC);
-  EXPECT_EQ(run.Go(), 0);
+  EXPECT_EQ(run.Go(), 1);
   EXPECT_EQ(run.Report(), "Out of paper");
   const std::string& printed = run.fakes.printer.printed;
   EXPECT_FALSE(printed.empty()) << "the echo was on";
@@ -297,7 +333,7 @@ TEST(Run, TerminateRequestEndsAtOnceWithItsStatus) {
 
 TEST(Run, EndOfInputAtThePromptIsReportedOnTheRowBelow) {
   FakePlatform fakes(false, false);
-  EXPECT_EQ(RunProgram(kZelmarB, fakes.platform), 0);
+  EXPECT_EQ(RunProgram(kZelmarB, fakes.platform), 1);
   EXPECT_EQ(fakes.display.Row(1), "How many digits?");
   EXPECT_TRUE(
       fakes.display.Row(2).starts_with("Input past end of file in module ZELMAR_B at address "));

@@ -7,7 +7,9 @@
 #include <fstream>
 #include <string>
 
-#include "tests/e2e/shell_command.h"
+#include "tests/support/report_line.h"
+#include "tests/support/scratch_folder.h"
+#include "tests/support/shell_command.h"
 
 namespace zelmar::e2e {
 namespace {
@@ -19,20 +21,32 @@ constexpr const char* kManyDigits = "10000";
 
 class FileFailureTest : public ::testing::Test {
  protected:
-  /// The shell command that runs zelmar_b with `digits` as its reply and its transcript in
-  /// out.txt of the test's directory, from the working directory `where` (empty: the shell's).
+  /// The shell command that runs zelmar_b with `digits` as its reply, its transcript in
+  /// `transcript` (out.txt of the test's directory unless given) and its standard error in
+  /// err.txt there, from the working directory `where` (empty: the shell's).
   std::string RunCommandIn(const std::string& where, const std::string& digits,
-                           const std::string& runner = "") const {
+                           const std::string& runner = "", std::string transcript = "") const {
+    if (transcript.empty()) transcript = dir / "out.txt";
     const std::string go_there = where.empty() ? "" : "cd " + ShellQuote(where) + " && ";
     return go_there + "printf '%s\\n' " + digits + " | " + runner + ShellQuote(ZELMAR_B_PATH) +
-           " > " + ShellQuote(dir / "out.txt");
+           " > " + ShellQuote(transcript) + " 2> " + ShellQuote(dir / "err.txt");
   }
 
-  /// The run ended through the fatal-error report with `message`, with no closing prompt.
-  void ExpectReport(const CommandResult& result, const std::string& message) {
+  /// The run ended through the fatal-error report with `message`: exit status 1, no closing
+  /// prompt, and the report line on standard error as well, since the output is no terminal.
+  void ExpectFailure(const CommandResult& result, const std::string& message) {
     EXPECT_FALSE(result.timed_out);
-    EXPECT_EQ(result.status, 0);
-    const std::string transcript = ReadFile(dir / "out.txt");
+    EXPECT_EQ(result.status, 1);
+    const std::string errors = testing::ReadFile(dir / "err.txt");
+    EXPECT_EQ(testing::ReportMessage(errors.substr(0, errors.find('\n')), "ZELMAR_B"), message)
+        << errors;
+    EXPECT_TRUE(errors.ends_with("\n") && errors.find('\n') == errors.size() - 1) << errors;
+  }
+
+  /// As ExpectFailure, and the transcript in out.txt holds the report too.
+  void ExpectReport(const CommandResult& result, const std::string& message) {
+    ExpectFailure(result, message);
+    const std::string transcript = testing::ReadFile(dir / "out.txt");
     EXPECT_NE(transcript.find("\n" + message + " in module ZELMAR_B at address "),
               std::string::npos)
         << transcript;
@@ -44,10 +58,10 @@ class FileFailureTest : public ::testing::Test {
     const std::string good = dir / "good";
     fs::create_directory(good);
     EXPECT_EQ(RunShell(RunCommandIn(good, digits)).status, 0);
-    return ReadFile(good + "/pi.txt");
+    return testing::ReadFile(good + "/pi.txt");
   }
 
-  TempDir dir;
+  testing::ScratchFolder dir;
 };
 
 TEST_F(FileFailureTest, RemovedWorkingDirectoryIsPathNotFound) {
@@ -79,7 +93,20 @@ TEST_F(FileFailureTest, ReadOnlyResultFileIsPathFileAccessErrorAndKeepsItsConten
   fs::permissions(dir / "pi.txt",
                   fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   ExpectReport(RunShell(RunCommandIn(dir.path(), "52", runner)), "Path/File access error");
-  EXPECT_EQ(ReadFile(dir / "pi.txt"), earlier);
+  EXPECT_EQ(testing::ReadFile(dir / "pi.txt"), earlier);
+}
+
+TEST_F(FileFailureTest, AResultFileThatAnotherProcessHoldsIsPermissionDeniedAndUnchanged) {
+  // flock(1) holds the file's lock while the program runs, as another run writing it would.
+  const std::string earlier = "another run's result, still being written\r\n";
+  std::ofstream(dir / "pi.txt") << earlier;
+  const std::string run = RunCommandIn(dir.path(), "52");
+  ExpectReport(RunShell("flock " + ShellQuote(dir / "pi.txt") + " sh -c " + ShellQuote(run)),
+               "Permission denied");
+  EXPECT_EQ(testing::ReadFile(dir / "pi.txt"), earlier);
+  // Once the lock is given back the next run takes the file.
+  EXPECT_EQ(RunShell(run).status, 0);
+  EXPECT_EQ(testing::ReadFile(dir / "pi.txt").rfind("pi = 3+.\r\n", 0), 0u);
 }
 
 TEST_F(FileFailureTest, FullDeviceIsDiskFull) {
@@ -101,16 +128,19 @@ class SmallFileSystemTest : public FileFailureTest {
   }
 
   /// Runs zelmar_b on a 4 KiB tmpfs (read-only with `read_only`) and leaves a copy of its
-  /// pi.txt, if any, in the test's directory.
-  CommandResult RunOnSmallFileSystem(const std::string& digits, bool read_only) {
+  /// pi.txt, if any, in the test's directory; with `transcript_there` its transcript goes to
+  /// the same small disk.
+  CommandResult RunOnSmallFileSystem(const std::string& digits, bool read_only,
+                                     bool transcript_there = false) {
     const std::string disk = dir / "disk";
     fs::create_directory(disk);
     const std::string remount =
         read_only ? " && mount -o remount,ro " + ShellQuote(disk) : std::string();
+    const std::string transcript = transcript_there ? disk + "/run.txt" : std::string();
     const std::string inside = "mount -t tmpfs -o size=4k tmpfs " + ShellQuote(disk) + remount +
-                               " && " + RunCommandIn(disk, digits) + "; status=$?; cp " +
-                               ShellQuote(disk) + "/pi.txt " + ShellQuote(dir / "copy.txt") +
-                               " 2>/dev/null; exit $status";
+                               " && " + RunCommandIn(disk, digits, "", transcript) +
+                               "; status=$?; cp " + ShellQuote(disk) + "/pi.txt " +
+                               ShellQuote(dir / "copy.txt") + " 2>/dev/null; exit $status";
     return RunShell("unshare -rm sh -c " + ShellQuote(inside));
   }
 };
@@ -119,8 +149,30 @@ TEST_F(SmallFileSystemTest, FillingTheDiskIsDiskFullAndKeepsWhatFitted) {
   const std::string good = GoodResultFile(kManyDigits);
   ASSERT_GT(good.size(), 8192u);
   ExpectReport(RunOnSmallFileSystem(kManyDigits, false), "Disk full");
-  const std::string kept = ReadFile(dir / "copy.txt");
+  const std::string kept = testing::ReadFile(dir / "copy.txt");
   EXPECT_FALSE(kept.empty());
+  EXPECT_LT(kept.size(), good.size());
+  EXPECT_EQ(good.substr(0, kept.size()), kept) << "the file holds the bytes written before";
+}
+
+TEST_F(SmallFileSystemTest, FillingTheDiskUnderTheTranscriptTooIsAFailureOnStandardError) {
+  // The transcript shares the full disk, so its copy of the report is lost; standard error and
+  // the exit status still tell. Which of the two fills the disk first depends on the build's
+  // speed (the transcript is written as its rows scroll out): the result file holds a prefix of
+  // the complete one, or nothing.
+  const std::string good = GoodResultFile(kManyDigits);
+  ExpectFailure(RunOnSmallFileSystem(kManyDigits, false, true), "Disk full");
+  const std::string kept = testing::ReadFile(dir / "copy.txt");
+  EXPECT_LT(kept.size(), good.size());
+  EXPECT_EQ(good.substr(0, kept.size()), kept) << "the file holds the bytes written before";
+}
+
+TEST_F(FileFailureTest, FileSizeLimitIsDiskFull) {
+  const std::string good = GoodResultFile(kManyDigits);
+  // 8 blocks of 512 or 1024 bytes, as the shell counts them: the result file is cut short, and
+  // the transcript too, so the report is seen on standard error.
+  ExpectFailure(RunShell("ulimit -f 8 && " + RunCommandIn(dir.path(), kManyDigits)), "Disk full");
+  const std::string kept = testing::ReadFile(dir / "pi.txt");
   EXPECT_LT(kept.size(), good.size());
   EXPECT_EQ(good.substr(0, kept.size()), kept) << "the file holds the bytes written before";
 }

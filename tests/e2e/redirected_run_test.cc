@@ -4,7 +4,8 @@
 
 #include <string>
 
-#include "tests/e2e/shell_command.h"
+#include "tests/support/scratch_folder.h"
+#include "tests/support/shell_command.h"
 
 namespace zelmar::e2e {
 namespace {
@@ -19,10 +20,10 @@ class RedirectedRunTest : public ::testing::Test {
                  ShellQuote(program) + " > out.txt");
     EXPECT_FALSE(result.timed_out) << "the program waited for something";
     status = result.status;
-    return ReadFile(dir / "out.txt");
+    return testing::ReadFile(dir / "out.txt");
   }
 
-  TempDir dir;
+  testing::ScratchFolder dir;
 };
 
 TEST_F(RedirectedRunTest, PipedRepliesGiveATranscriptWithoutControlSequences) {
@@ -43,15 +44,44 @@ TEST_F(RedirectedRunTest, PipedRepliesGiveATranscriptWithoutControlSequences) {
   EXPECT_NE(transcript.find("\nPi to  52  digits...\n"), std::string::npos) << transcript;
   const std::string last_line = "(Look in C:\\PI.TXT for full readout.)\n";
   EXPECT_EQ(transcript.substr(transcript.size() - last_line.size()), last_line) << transcript;
-  EXPECT_EQ(ReadFile(dir / "pi.txt").rfind("pi = 3+.\r\n", 0), 0u);
+  EXPECT_EQ(testing::ReadFile(dir / "pi.txt").rfind("pi = 3+.\r\n", 0), 0u);
+}
+
+TEST_F(RedirectedRunTest, AStrayCharacterInAPipedReplyGivesRedoFromStart) {
+  // printf formats: octal escapes carry the bytes, NUL included. Each stray reply is one cell
+  // (the replacement character, or "?" without UTF-8) in the transcript.
+  struct Case {
+    const char* format;
+    const char* shown;
+  } cases[] = {
+      {"5\\303\\2512", "5\uFFFD2"},
+      {"\\342\\230\\27352", "\uFFFD52"},
+      {"5\\000 2", "5\uFFFD 2"},
+      {"5\\001 2", "5\uFFFD 2"},
+      {"\\357\\274\\225\\357\\274\\222", "\uFFFD\uFFFD"},
+      {"\\303\\251", "\uFFFD"},
+  };
+  for (const Case& c : cases) {
+    const CommandResult result =
+        RunShell("cd " + ShellQuote(dir.path()) + " && printf '" + c.format +
+                 "\\n52\\n' | LC_ALL=C.UTF-8 " + ShellQuote(ZELMAR_B_PATH) + " > out.txt");
+    EXPECT_EQ(result.status, 0) << c.shown;
+    const std::string transcript = testing::ReadFile(dir / "out.txt");
+    EXPECT_EQ(transcript.rfind(std::string("How many digits? ") + c.shown +
+                                   "\n\nRedo from start\nHow many digits? 52\n",
+                               0),
+              0u)
+        << transcript;
+    EXPECT_NE(transcript.find("\nPi to  52  digits...\n"), std::string::npos) << transcript;
+  }
 }
 
 TEST_F(RedirectedRunTest, EndOfInputEndsTheRunWithoutWaitingForAKey) {
   const CommandResult result = RunShell("cd " + ShellQuote(dir.path()) + " && " +
                                         ShellQuote(ZELMAR_B_PATH) + " < /dev/null > out.txt");
   EXPECT_FALSE(result.timed_out);
-  EXPECT_EQ(result.status, 0);
-  const std::string transcript = ReadFile(dir / "out.txt");
+  EXPECT_EQ(result.status, 1);
+  const std::string transcript = testing::ReadFile(dir / "out.txt");
   EXPECT_EQ(transcript.rfind("How many digits?\n"
                              "Input past end of file in module ZELMAR_B at address ",
                              0),
@@ -67,8 +97,8 @@ TEST_F(RedirectedRunTest, ExitStatusAfterAFatalErrorIsTheProgramsOwn) {
     const char* report;
     int status;
   } cases[] = {
-      {ZELMAR_B_PATH, "131056\n", "Overflow in module ZELMAR_B at address ", 0},
-      {ZELMAR48_PATH, "70000\n", "Subscript out of range in module ZELMAR48 at address ", 0},
+      {ZELMAR_B_PATH, "131056\n", "Overflow in module ZELMAR_B at address ", 1},
+      {ZELMAR48_PATH, "70000\n", "Subscript out of range in module ZELMAR48 at address ", 1},
       {ZELMAR48_186_PATH, "70000\n", "Subscript out of range in module ZELMAR48 at address ", 255},
   };
   for (const Case& c : cases) {

@@ -6,32 +6,23 @@
 #include <ostream>
 #include <string>
 
-#include "tests/e2e/shell_command.h"
-#include "tests/e2e/tmux_session.h"
+#include "tests/support/programs_under_test.h"
+#include "tests/support/scratch_folder.h"
+#include "tests/support/shell_command.h"
+#include "tests/support/tmux_session.h"
 
 namespace zelmar::e2e {
 namespace {
 
 constexpr const char* kDoneMark = "\u263B";
 
-struct Program {
-  const char* name;
-  const char* path;
-  int fatal_status;
-};
-
-void PrintTo(const Program& program, std::ostream* out) { *out << program.name; }
-
-const Program kPrograms[] = {
-    {"zelmar_b", ZELMAR_B_PATH, 0},
-    {"zelmar48", ZELMAR48_PATH, 0},
-    {"zelmar48_186", ZELMAR48_186_PATH, 255},
-};
+using Program = testing::ProgramUnderTest;
+using testing::kProgramsUnderTest;
 
 /// The decimals of pi after the point, from the reference file, without line ends.
 std::string ReferenceDecimals() {
   std::string decimals;
-  for (char ch : ReadFile(ZELMAR_PI_REFERENCE)) {
+  for (char ch : testing::ReadFile(ZELMAR_PI_REFERENCE)) {
     if (ch >= '0' && ch <= '9') decimals.push_back(ch);
   }
   return decimals;
@@ -82,7 +73,7 @@ class WholeRunTest : public ::testing::TestWithParam<Program> {
     }
   }
 
-  TempDir dir;
+  testing::ScratchFolder dir;
   TmuxSession tmux{dir.path()};
 };
 
@@ -103,7 +94,7 @@ TEST_P(WholeRunTest, FiftyTwoDigitsToTheEnd) {
   EXPECT_EQ(s.Row(13), "(Look in C:\\PI.TXT for full readout.)");
   EXPECT_EQ(s.FindRow("Hit any key"), 0) << "a normal end shows no closing prompt";
 
-  const std::string file = ReadFile(dir / "pi.txt");
+  const std::string file = testing::ReadFile(dir / "pi.txt");
   EXPECT_TRUE(file.starts_with(
       "pi = 3+.\r\n 141592653589 793238462643 383279502884 197169399375 105820974944  : 60 \r\n"
       " \r\n\r\nPi to  52  digits...\r\n... computed in: "))
@@ -121,7 +112,7 @@ TEST_P(WholeRunTest, AThousandDigitsScrollAndLeaveTheTrueDigitsInTheFile) {
   EXPECT_EQ(s.Row(look - 8), " 171226806613 001927876611 195909216420 198938095252") << s.Dump();
   EXPECT_EQ(s.FindRow("How many digits?"), 0) << "scrolled out\n" << s.Dump();
 
-  const std::string file = ReadFile(dir / "pi.txt");
+  const std::string file = testing::ReadFile(dir / "pi.txt");
   const std::string digits = BlockDigits(file);
   ASSERT_EQ(digits.size(), 84u * 12) << "elements 2 to 253";
   const std::string reference = ReferenceDecimals();
@@ -147,7 +138,7 @@ TEST_P(WholeRunTest, FatalErrorExitStatus) {
   EXPECT_TRUE(tmux.ModesAsBefore());
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, WholeRunTest, ::testing::ValuesIn(kPrograms),
+INSTANTIATE_TEST_SUITE_P(Programs, WholeRunTest, ::testing::ValuesIn(kProgramsUnderTest),
                          [](const ::testing::TestParamInfo<Program>& param_info) {
                            return std::string(param_info.param.name);
                          });

@@ -11,6 +11,7 @@
 #include "console/fatal_error.h"
 #include "engine/fast/phase1_arctan5.h"
 #include "engine/fast/phase3_arctan239.h"
+#include "engine/fast/wavefront.h"
 #include "engine/phases.h"
 #include "tests/engine/series_fixture.h"
 
@@ -19,7 +20,8 @@ namespace {
 
 using Phase = std::function<void(SeriesState&, PhaseHooks&)>;
 
-// 0 in an optimised build; 1 under the sanitizers; 2 under valgrind.
+// 0 in an optimised build; 1 under the sanitizers and the emulator of a cross build; 2 under
+// valgrind.
 constexpr int Slowness() {
 #ifdef ZELMAR_SLOW_BUILD
   return ZELMAR_SLOW_BUILD;
@@ -62,7 +64,9 @@ std::vector<FastRunner> FastRunners() {
         {"avx2", [](SeriesState& s, PhaseHooks& h) { RunPhase1Fast(s, h, VectorUnit::kAvx2Fma); },
          [](SeriesState& s, PhaseHooks& h) { RunPhase3Fast(s, h, VectorUnit::kAvx2Fma); }});
   }
-  for (const int threads : {2, 3, 7, 64}) runners.push_back(ThreadedRunner(threads));
+  if (kEngineThreads) {
+    for (const int threads : {2, 3, 7, 64}) runners.push_back(ThreadedRunner(threads));
+  }
   return runners;
 }
 
@@ -173,6 +177,56 @@ TEST(FastPhases, MatchThePlainFormFromAnyCallOfPhase1) {
   }
 }
 
+// At this size sweeps run on after TailIndex has reached ElementCount, through the scratch
+// element: from every call, the sweeps before the switch, the single calls around it (where the
+// half-passes of one sweep would end at different elements), the sweeps after it and the single
+// calls at the end fall in every way against one another.
+TEST(FastPhases, MatchThePlainFormFromAnyCallOfPhase1AcrossTheScratchElement) {
+  constexpr std::int16_t kElementCount = 300;
+  constexpr int kHalfPassesPerSweep = kArcTan5Chains * kArcTan5HalfPassesPerChain;
+  SeriesState start = SeededState(kElementCount);
+  CountingHooks hooks;
+  bool swept_after_switch = false;
+  for (int calls = 0; start.LeadIndex < kElementCount; ++calls) {
+    ASSERT_TRUE(Phase1FastFormApplies(start)) << calls;
+    ExpectSamePhase(
+        start, 1, ElementCountLabel(kElementCount) + " after " + std::to_string(calls) + " calls");
+    if (HasFailure()) return;
+    swept_after_switch |= start.TailIndex == kElementCount &&
+                          start.LeadIndex + kHalfPassesPerSweep + kArcTan5Chains <= kElementCount;
+    ArcTan5Pass(start, start.Divisor, hooks);
+    start.Divisor += 2;
+  }
+  EXPECT_TRUE(swept_after_switch) << "the size leaves no room for sweeps after the switch";
+}
+
+// The largest divisors the fast forms accept: Divisor as high as the range checks let it start
+// for the calls the phase may need, so that the composed divisors of the last sweeps come within
+// about a thousand of 390625 * 214748 (phase 1) and 57121 * 214748 (phase 3); and one step beyond,
+// where the dispatcher leaves the phase to the plain form.
+TEST(FastPhases, MatchThePlainFormWithTheLargestDivisors) {
+  constexpr std::int16_t kElementCount = 200;
+  constexpr std::int32_t kLargest = 214748;
+  SeriesState phase1_start = SeededState(kElementCount);
+  const std::int32_t phase1_calls = (3 * (kElementCount - phase1_start.LeadIndex) + 1) / 2 + 1;
+  phase1_start.Divisor = kLargest - 4 * phase1_calls;
+  ASSERT_TRUE(Phase1FastFormApplies(phase1_start));
+  SeriesState phase3_start = ExpectSamePhase(phase1_start, 1, "largest divisors");
+  SeriesState beyond = CopyOf(phase1_start);
+  beyond.Divisor += 1;
+  EXPECT_FALSE(Phase1FastFormApplies(beyond));
+
+  CountingHooks hooks;
+  RunPhase2(phase3_start, hooks);
+  const std::int32_t phase3_calls = (kElementCount - phase3_start.LeadIndex + 1) / 2 + 1;
+  phase3_start.Divisor = kLargest - 4 * phase3_calls - 2;
+  ASSERT_TRUE(Phase3FastFormApplies(phase3_start));
+  ExpectSamePhase(phase3_start, 3, "largest divisors");
+  beyond = CopyOf(phase3_start);
+  beyond.Divisor += 1;
+  EXPECT_FALSE(Phase3FastFormApplies(beyond));
+}
+
 TEST(FastPhases, MatchThePlainFormFromAnyCallOfPhase3) {
   constexpr std::int16_t kElementCount = 150;
   SeriesState start = SeededState(kElementCount);
@@ -235,6 +289,7 @@ TEST(FastPhases, ABreakRequestEndsThePhaseBeforeTheNextSpinnerStep) {
 // ends with the request once the tasks it cancelled are over, before and during the wavefront
 // and in the calls on one thread after it.
 TEST(FastPhases, ABreakRequestEndsAThreadedPhase) {
+  if (!kEngineThreads) GTEST_SKIP() << "built without the task library: no threaded phase";
   constexpr std::int16_t kElementCount = 600;
   SeriesState phase1_start = SeededState(kElementCount);
   SeriesState phase3_start = CopyOf(phase1_start);

@@ -19,7 +19,7 @@ for program in zelmar_b zelmar48 zelmar48_186; do
   check_piped_run "$prefix/bin/$program"
 done
 
-sections=(NAME SYNOPSIS DESCRIPTION KEYS FILES DIAGNOSTICS 'EXIT STATUS' ENVIRONMENT LIMITS)
+sections=(NAME SYNOPSIS DESCRIPTION OPTIONS KEYS FILES DIAGNOSTICS 'EXIT STATUS' ENVIRONMENT LIMITS)
 for program in zelmar_b zelmar48 zelmar48_186; do
   for how in by-file by-name; do
     if [ "$how" = by-file ]; then

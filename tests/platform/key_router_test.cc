@@ -1,11 +1,32 @@
-#include "platform/key_router.h"
+#include "platform/terminal/key_router.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace zelmar {
 namespace {
+
+/// One read from the terminal: its bytes and the time it was made, in milliseconds.
+struct Read {
+  std::string bytes;
+  std::int64_t at_ms = 0;
+};
+
+struct Routed {
+  KeyRequests requests;
+  std::string type_ahead;
+};
+
+Routed RouteReads(const std::vector<Read>& reads) {
+  RequestFlags flags;
+  KeyRouter router;
+  std::deque<unsigned char> type_ahead;
+  for (const Read& read : reads) router.Route(read.bytes, read.at_ms, flags, type_ahead);
+  return Routed{flags.Take(), std::string(type_ahead.begin(), type_ahead.end())};
+}
 
 TEST(KeyRouterTest, RequestKeysAndTypeAhead) {
   struct Case {
@@ -20,7 +41,11 @@ TEST(KeyRouterTest, RequestKeysAndTypeAhead) {
       {"Ctrl+C", "\x03", true, false, 0, ""},
       {"Ctrl+S", "\x13", false, true, 0, ""},
       {"pause ended by a key, which is dropped", "\x13x5", false, false, 0, "5"},
-      {"pause ended by an arrow key, dropped whole", "\x13\x1b[A", false, false, 0, ""},
+      {"pause ended by an arrow key, dropped whole", "\x13\x1b[A5", false, false, 0, "5"},
+      {"pause ended by a multibyte character, dropped whole",
+       "\x13\xc3\xa9"
+       "5",
+       false, false, 0, "5"},
       {"Ctrl+S again keeps the pause", "\x13\x13", false, true, 0, ""},
       {"break during a pause", "\x13\x03", true, true, 0, ""},
       {"Ctrl+P during a pause ends it", "\x13\x10", false, false, 0, ""},
@@ -28,17 +53,85 @@ TEST(KeyRouterTest, RequestKeysAndTypeAhead) {
        "\x10"
        "1\x10",
        false, false, 2, "1"},
-      {"other control keys go to the editor", "\x15\x7f\t", false, false, 0, "\x15\x7f\t"},
+      {"other control keys go to the editor", "\x15\x7f\t\x01", false, false, 0, "\x15\x7f\t\x01"},
+      {"bytes outside ASCII go to the editor",
+       "5\xc3\xa9"
+       "2\xef\xbc\x95",
+       false, false, 0,
+       "5\xc3\xa9"
+       "2\xef\xbc\x95"},
+      {"Ctrl+C inside a sequence still breaks",
+       "\x1b[1;\x03"
+       "5",
+       true, false, 0, "5"},
   };
   for (const Case& c : cases) {
-    RequestFlags flags;
-    std::deque<unsigned char> type_ahead;
-    RouteKeys(c.keys, flags, type_ahead);
-    const KeyRequests r = flags.Take();
-    EXPECT_EQ(r.break_requested, c.break_requested) << c.name;
-    EXPECT_EQ(r.pause, c.pause) << c.name;
-    EXPECT_EQ(r.echo_toggles, c.echo_toggles) << c.name;
-    EXPECT_EQ(std::string(type_ahead.begin(), type_ahead.end()), c.type_ahead) << c.name;
+    const Routed routed = RouteReads({{c.keys, 0}});
+    EXPECT_EQ(routed.requests.break_requested, c.break_requested) << c.name;
+    EXPECT_EQ(routed.requests.pause, c.pause) << c.name;
+    EXPECT_EQ(routed.requests.echo_toggles, c.echo_toggles) << c.name;
+    EXPECT_EQ(routed.type_ahead, c.type_ahead) << c.name;
+  }
+}
+
+TEST(KeyRouterTest, EscapeSequencesAreSwallowedWholeHoweverTheReadsSplitThem) {
+  struct Case {
+    const char* name;
+    std::string sequence;
+  } cases[] = {
+      {"arrow key (CSI)", "\x1b[A"},
+      {"modified arrow key", "\x1b[1;5C"},
+      {"function key with parameters", "\x1b[15~"},
+      {"SS3 arrow key", "\x1bOA"},
+      {"SS2", "\x1bNx"},
+      {"Linux console function key", "\x1b[[A"},
+      {"mouse report", "\x1b[M !!"},
+      {"mouse report with bytes outside ASCII", "\x1b[M\x20\xff\x80"},
+      {"mouse report whose bytes look like a sequence", "\x1b[M[A5"},
+      {"SGR mouse report", "\x1b[<0;12;7M"},
+      {"OSC ended by BEL", "\x1b]11;rgb:0000/0000/0000\x07"},
+      {"OSC ended by ESC \\", "\x1b]0;title\x1b\\"},
+      {"DCS string", "\x1bP1$r0m\x1b\\"},
+      {"APC string", "\x1b_anything at all\x1b\\"},
+      {"Alt+letter", "\x1bx"},
+      {"Alt+digit",
+       "\x1b"
+       "5"},
+      {"Alt+Backspace", "\x1b\x7f"},
+      {"ESC with an intermediate byte", "\x1b(B"},
+  };
+  for (const Case& c : cases) {
+    const std::string keys = "1" + c.sequence + "2\r";
+    EXPECT_EQ(RouteReads({{keys, 0}}).type_ahead, "12\r") << c.name << ", in one read";
+    // Split after every byte, each read 10 ms after the last: still one sequence.
+    std::vector<Read> reads;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      reads.push_back({keys.substr(i, 1), static_cast<std::int64_t>(10 * i)});
+    }
+    EXPECT_EQ(RouteReads(reads).type_ahead, "12\r") << c.name << ", a byte a read";
+  }
+}
+
+TEST(KeyRouterTest, AnEscapeThatNothingFollowsSoonIsAKeyOfItsOwnAndIgnored) {
+  constexpr std::int64_t kGap = KeyRouter::kSequenceGapMilliseconds;
+  struct Case {
+    const char* name;
+    std::vector<Read> reads;
+    std::string type_ahead;
+  } cases[] = {
+      {"Esc, then 123 a second later", {{"\x1b", 0}, {"123", 1000}}, "123"},
+      {"Esc, then 52 Enter just after the gap", {{"\x1b", 0}, {"52\r", kGap + 1}}, "52\r"},
+      {"Esc, then 52 Enter within the gap: Alt+5", {{"\x1b", 0}, {"52\r", kGap}}, "2\r"},
+      {"Esc at the end of a read, then keys later", {{"1\x1b", 0}, {"2", 500}}, "12"},
+      {"Esc Esc, then a key later", {{"\x1b\x1b", 0}, {"7", 200}}, "7"},
+      {"Esc, then Enter at once: Enter counts", {{"\x1b\r", 0}}, "\r"},
+      {"Esc, then a multibyte character: the character counts", {{"\x1b\xc3\xa9", 0}}, "\xc3\xa9"},
+      {"a sequence that stops ends there", {{"\x1b[1;", 0}, {"5C", 300}}, "5C"},
+      {"an OSC string that stops ends there", {{"\x1b]0;ti", 0}, {"52\r", 300}}, "52\r"},
+      {"an OSC string does not eat Enter", {{"\x1b]0;title\r52", 0}}, "\r52"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(RouteReads(c.reads).type_ahead, c.type_ahead) << c.name;
   }
 }
 

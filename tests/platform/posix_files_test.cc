@@ -1,4 +1,4 @@
-#include "platform/posix_files.h"
+#include "platform/posix/posix_files.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/printer_file.h"
+#include "platform/posix/printer_file.h"
 
 namespace zelmar {
 namespace {
@@ -99,18 +99,40 @@ TEST_F(WorkingDirectoryTest, AFileLeftOpenKeepsWhatWasWritten) {
   EXPECT_EQ(Contents("pi.txt"), "written before the break");
 }
 
+TEST_F(WorkingDirectoryTest, AFileInUseIsBusyAndKeepsItsBytesUntilItsHolderCloses) {
+  PosixFileSystem files;
+  std::unique_ptr<OutputFile> first;
+  std::ofstream("pi.txt") << "an earlier result\r\n";
+  ASSERT_EQ(files.Create("c:\\pi.txt", first), 0);
+  EXPECT_EQ(Contents("pi.txt"), "") << "emptied once it is this run's alone";
+  ASSERT_EQ(first->Write("the first run's bytes"), 0);
+  ASSERT_EQ(first->Close(), 0);
+  ASSERT_EQ(files.Create("c:\\pi.txt", first), 0);
+  ASSERT_EQ(first->Write("held"), 0);
+
+  std::unique_ptr<OutputFile> second;
+  EXPECT_EQ(files.Create("c:\\pi.txt", second), EBUSY);
+  EXPECT_EQ(second, nullptr);
+  first.reset();
+  EXPECT_EQ(Contents("pi.txt"), "held") << "the second open changed nothing";
+  EXPECT_EQ(WriteResultFile("the second run's bytes"), 0) << "free again once closed";
+  EXPECT_EQ(Contents("pi.txt"), "the second run's bytes");
+}
+
 TEST_F(WorkingDirectoryTest, FailuresComeBackAsTheirErrorNumbers) {
   struct Case {
     const char* name;
     void (*arrange)(const fs::path& dir);
     int error;
   } cases[] = {
-      {"a directory named pi.txt", [](const fs::path&) { fs::create_directory("pi.txt"); }, EISDIR},
-      {"the working directory removed", [](const fs::path& dir) { fs::remove(dir); }, ENOENT},
-      {"/dev/full behind pi.txt",
-       [](const fs::path&) { fs::create_symlink("/dev/full", "pi.txt"); }, ENOSPC},
-      {"a dangling symbolic link loop",
-       [](const fs::path&) { fs::create_symlink("pi.txt", "pi.txt"); }, ELOOP},
+    {"a directory named pi.txt", [](const fs::path&) { fs::create_directory("pi.txt"); }, EISDIR},
+    {"the working directory removed", [](const fs::path& dir) { fs::remove(dir); }, ENOENT},
+#if defined(__linux__)  // a device that is always full: not every system has one
+    {"/dev/full behind pi.txt", [](const fs::path&) { fs::create_symlink("/dev/full", "pi.txt"); },
+     ENOSPC},
+#endif
+    {"a dangling symbolic link loop",
+     [](const fs::path&) { fs::create_symlink("pi.txt", "pi.txt"); }, ELOOP},
   };
   int n = 0;
   for (const Case& c : cases) {

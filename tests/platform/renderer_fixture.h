@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/buffered_output.h"
-#include "platform/byte_sink.h"
+#include "platform/terminal/buffered_output.h"
+#include "platform/terminal/byte_sink.h"
 
 namespace zelmar::testing {
 

@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "platform/glyphs.h"
-#include "platform/output_mode.h"
-#include "platform/posix_clock.h"
-#include "platform/terminal_sequences.h"
+#include "platform/posix/posix_clock.h"
+#include "platform/terminal/glyphs.h"
+#include "platform/terminal/output_mode.h"
+#include "platform/terminal/terminal_sequences.h"
 #include "tests/platform/ecma48_decoder.h"
 
 namespace zelmar {
@@ -37,6 +37,10 @@ TEST(GlyphsTest, CodeTwoDependsOnTheCharacterSet) {
   EXPECT_EQ(GlyphFor(2, true), "\u263B");
   EXPECT_EQ(GlyphFor(2, false), "*");
   EXPECT_EQ(GlyphFor('7', false), "7");
+  // A character the console has no glyph for: visible, and never taken for a printable one.
+  EXPECT_EQ(GlyphFor(0x7F, true), "\uFFFD");
+  EXPECT_EQ(GlyphFor(0x7F, false), "?");
+  EXPECT_EQ(GlyphFor(0x00, true), "\uFFFD");
 }
 
 TEST(PosixClockTest, HundredthsAreTruncatedNanoseconds) {

@@ -1,4 +1,4 @@
-#include "platform/transcript_renderer.h"
+#include "platform/terminal/transcript_renderer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,43 +1,39 @@
 #include "tests/support/fake_platform.h"
 
-namespace zelmar::testing {
+#include <algorithm>
+#include <stdexcept>
 
-FakeDisplay::FakeDisplay() : cells_(25, std::vector<Cell>(80)) {}
+namespace zelmar::testing {
 
 void FakeDisplay::Clear(Colour colour) {
   ++clears;
-  for (auto& row : cells_) row.assign(80, Cell{' ', colour});
+  cells_.Fill(colour);
 }
 
 void FakeDisplay::Put(int row, int column, unsigned char ch, Colour colour) {
   ++puts;
   if (row == log_row) put_log.push_back(PutRecord{row, column, ch, colour});
-  cells_.at(static_cast<std::size_t>(row - 1)).at(static_cast<std::size_t>(column - 1)) =
-      Cell{ch, colour};
+  if (row < 1 || row > CellGrid::kRows || column < 1 || column > CellGrid::kColumns) {
+    throw std::out_of_range("Put outside the screen: row " + std::to_string(row) + ", column " +
+                            std::to_string(column));
+  }
+  cells_.Set(row, column, Cell{ch, colour});
 }
 
 void FakeDisplay::ScrollUp(Colour colour) {
   ++scrolls;
-  cells_.erase(cells_.begin());
-  cells_.insert(cells_.begin() + 23, std::vector<Cell>(80, Cell{' ', colour}));
+  cells_.ScrollUp(colour);
 }
 
 std::string FakeDisplay::Row(int row) const {
-  std::string text;
-  for (const Cell& c : cells_.at(static_cast<std::size_t>(row - 1))) {
-    text.push_back(c.ch == 2 ? '@' : static_cast<char>(c.ch));
-  }
-  text.erase(text.find_last_not_of(' ') + 1);
+  std::string text = cells_.RowText(row);
+  std::replace(text.begin(), text.end(), '\x02', '@');
   return text;
 }
 
 std::string FakeDisplay::Text() const {
   std::string text;
-  int last = 0;
-  for (int r = 1; r <= 25; ++r) {
-    if (!Row(r).empty()) last = r;
-  }
-  for (int r = 1; r <= last; ++r) text += Row(r) + "\n";
+  for (int r = 1; r <= cells_.LastNonBlankRow(); ++r) text += Row(r) + "\n";
   return text;
 }
 
@@ -64,6 +60,7 @@ KeyRequests FakeKeyboard::TakeRequests() {
     r.pause |= it->second.pause;
     r.echo_toggles += it->second.echo_toggles;
     if (it->second.terminate_status != 0) r.terminate_status = it->second.terminate_status;
+    if (it->second.output_error != 0) r.output_error = it->second.output_error;
     scheduled_.erase(it);
   }
   return r;

@@ -5,8 +5,10 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "platform/cell_grid.h"
 #include "platform/platform.h"
 
 namespace zelmar::testing {
@@ -15,12 +17,8 @@ namespace zelmar::testing {
 /// screen model drew them, and counts the calls.
 class FakeDisplay final : public Display {
  public:
-  struct Cell {
-    unsigned char ch = ' ';
-    Colour colour = 7;
-  };
+  using Cell = CellGrid::Cell;
 
-  FakeDisplay();
   void Clear(Colour colour) override;
   void Put(int row, int column, unsigned char ch, Colour colour) override;
 
@@ -40,7 +38,8 @@ class FakeDisplay final : public Display {
   void Flush() override { ++flushes; }
   void BeforeKeyWait() override { ++key_waits; }
 
-  const Cell& cell(int row, int column) const { return cells_[row - 1][column - 1]; }
+  const Cell& cell(int row, int column) const { return cells_.at(row, column); }
+  const CellGrid& cells() const { return cells_; }
   /// The characters of a row, trailing blanks dropped; code 2 shows as '@'.
   std::string Row(int row) const;
   /// Rows 1 to 25 as text, one line each, trailing empty rows dropped.
@@ -50,7 +49,7 @@ class FakeDisplay final : public Display {
   int clears = 0, puts = 0, scrolls = 0, flushes = 0, key_waits = 0;
 
  private:
-  std::vector<std::vector<Cell>> cells_;
+  CellGrid cells_;
 };
 
 /// A keyboard that replays a script: keys for the prompt and the closing prompt, and requests
@@ -73,7 +72,10 @@ class FakeKeyboard final : public Keyboard {
   Key ReadKey() override;
   bool IsInteractive() const override { return interactive_; }
   void Discard() override;
+  int TakeOutputError() override { return std::exchange(output_error_at_end, 0); }
 
+  /// A failed write of the screen that the end of the run finds.
+  int output_error_at_end = 0;
   long checks = 0;      ///< break checks made so far
   int pause_waits = 0;  ///< WaitForPauseEnd calls
   int discards = 0;     ///< Discard calls
@@ -149,6 +151,16 @@ class FakePrinter final : public Printer {
   int fail_error_ = 0;
 };
 
+/// Standard error's copy of the report lines.
+class FakeReportCopy final : public ReportCopy {
+ public:
+  void WriteLine(std::string_view line) override {
+    lines.append(line);
+    lines.push_back('\n');
+  }
+  std::string lines;
+};
+
 /// All fakes together, and the Platform over them.
 struct FakePlatform {
   explicit FakePlatform(bool interactive = true, bool console = true)
@@ -159,13 +171,15 @@ struct FakePlatform {
                  files,
                  printer,
                  /*input_is_console=*/console,
-                 /*output_is_console=*/console} {}
+                 /*output_is_console=*/console,
+                 &report_copy} {}
 
   FakeDisplay display;
   FakeKeyboard keyboard;
   FakeClock clock;
   FakeFileSystem files;
   FakePrinter printer;
+  FakeReportCopy report_copy;
   Platform platform;
 };
 

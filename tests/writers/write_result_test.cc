@@ -217,7 +217,9 @@ TEST(WriteResult, FileFailuresGiveTheirMessagesAndKeepWhatWasWritten) {
       {ENOSPC, "Too many files", "Disk full"},
       {EFBIG, "Device I/O error", "Disk full"},
       {ENXIO, "Disk not ready", "Disk not ready"},
+#ifdef EMEDIUMTYPE
       {EMEDIUMTYPE, "Disk-media error", "Disk-media error"},
+#endif
       {EIO, "Device I/O error", "Device I/O error"},
   };
   const std::string complete = CompleteFile(16);

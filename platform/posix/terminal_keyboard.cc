@@ -1,0 +1,154 @@
+#include "platform/posix/terminal_keyboard.h"
+
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <initializer_list>
+#include <new>
+#include <string_view>
+#include <system_error>
+
+#include "platform/posix/posix_clock.h"
+
+namespace zelmar {
+
+namespace {
+// Without a wake pipe the reader looks for the end of the run this often.
+constexpr int kPollWithoutWakeMilliseconds = 100;
+// Reads that find nothing though the terminal reported input: a hang-up that is not reported as
+// such after this many.
+constexpr int kEmptyReadsAtHangUp = 3;
+}  // namespace
+
+TerminalKeyboard::TerminalKeyboard(int fd, RequestFlags& flags, const WakePipe& wake,
+                                   std::function<void()> on_resume)
+    : PosixKeyboard(flags, wake, std::move(on_resume)), fd_(fd) {}
+
+TerminalKeyboard::~TerminalKeyboard() { Stop(); }
+
+void TerminalKeyboard::Start() {
+  // The reader takes no signal sent to the process: their handlers run on the thread that draws
+  // the screen, so that nothing is drawn after a crash handler has given the terminal back. The
+  // handlers wake the reader through the wake pipe. Faults of the reader's own stay deliverable.
+  sigset_t blocked, previous;
+  sigfillset(&blocked);
+  for (const int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) sigdelset(&blocked, fault);
+  pthread_sigmask(SIG_BLOCK, &blocked, &previous);
+  try {
+    reader_ = std::thread([this] { ReaderLoop(); });
+  } catch (const std::system_error&) {
+    // No thread to be had (a thread or address-space limit): the waits below read the keys
+    // themselves, and Ctrl+C still breaks through its signal.
+  } catch (const std::bad_alloc&) {
+  }
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+}
+
+void TerminalKeyboard::Stop() {
+  stopping_.store(true);
+  wake_.Wake();
+  if (reader_.joinable()) reader_.join();
+}
+
+void TerminalKeyboard::ReaderLoop() {
+  while (!stopping_.load() && ReadOnce()) {
+  }
+  const std::lock_guard lock(mutex_);
+  end_of_input_ = true;
+  changed_.notify_all();
+}
+
+bool TerminalKeyboard::ReadOnce() {
+  pollfd fds[2] = {{fd_, POLLIN, 0}, {wake_.read_fd(), POLLIN, 0}};
+  const bool have_wake = fds[1].fd >= 0;
+  const int ready = poll(fds, have_wake ? 2 : 1, have_wake ? -1 : kPollWithoutWakeMilliseconds);
+  if (ready < 0 && errno != EINTR) return false;
+  if (ready <= 0) return true;
+  if (have_wake && fds[1].revents != 0) {
+    wake_.Drain();
+    // A signal recorded something: let a waiting ReadKey or WaitForPauseEnd look.
+    const std::lock_guard lock(mutex_);
+    changed_.notify_all();
+  }
+  if (stopping_.load()) return false;
+  return fds[0].revents == 0 || ReadAvailable(fds[0].revents);
+}
+
+void TerminalKeyboard::WaitForChange(std::unique_lock<std::mutex>& lock) {
+  if (reader_.joinable()) {
+    changed_.wait(lock);
+    return;
+  }
+  lock.unlock();
+  const bool more = ReadOnce();
+  lock.lock();
+  if (!more) end_of_input_ = true;
+}
+
+bool TerminalKeyboard::ReadAvailable(short events) {
+  unsigned discards_before = 0;
+  {
+    const std::lock_guard lock(mutex_);
+    discards_before = discards_;
+  }
+  char bytes[256];
+  const ssize_t n = read(fd_, bytes, sizeof bytes);
+  if (n < 0) return errno == EINTR || errno == EAGAIN;
+  if (n == 0) {
+    // Nothing to read: a Discard emptied the terminal's queue in between, or it has hung up.
+    if ((events & (POLLHUP | POLLERR | POLLNVAL)) != 0) return false;
+    return ++empty_reads_ < kEmptyReadsAtHangUp;
+  }
+  empty_reads_ = 0;
+  const std::lock_guard lock(mutex_);
+  if (discards_ == discards_before) {
+    router_.Route(std::string_view(bytes, static_cast<std::size_t>(n)), MonotonicMilliseconds(),
+                  flags_, type_ahead_);
+  }
+  changed_.notify_all();
+  return true;
+}
+
+void TerminalKeyboard::WaitForPauseEnd() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    TakeBackTerminal();
+    if (!flags_.PauseInForce() || flags_.BreakOrTerminatePending()) return;
+    if (end_of_input_) {
+      // No key can end the pause any more.
+      flags_.EndPause();
+      return;
+    }
+    WaitForChange(lock);
+  }
+}
+
+Key TerminalKeyboard::ReadKey() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    TakeBackTerminal();
+    if (flags_.HasKeyRequests()) return Key{Key::Kind::kRequest, 0};
+    if (!type_ahead_.empty()) {
+      const unsigned char byte = type_ahead_.front();
+      type_ahead_.pop_front();
+      return Key{Key::Kind::kByte, byte};
+    }
+    if (end_of_input_) return Key{Key::Kind::kEndOfInput, 0};
+    WaitForChange(lock);
+  }
+}
+
+void TerminalKeyboard::Discard() {
+  const std::lock_guard lock(mutex_);
+  type_ahead_.clear();
+  router_ = KeyRouter();
+  ++discards_;
+  tcflush(fd_, TCIFLUSH);
+  flags_.DiscardKeyRequests();
+}
+
+}  // namespace zelmar

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include "platform/posix/posix_keyboard.h"
+#include "platform/terminal/key_router.h"
+
+namespace zelmar {
+
+/// The keyboard of a terminal in key-reading mode. A reader thread takes the keys as they are
+/// pressed, while the program computes: the request keys into the flags, the others into the
+/// type-ahead buffer (see KeyRouter). It also wakes the waits below when a signal arrives. When no
+/// thread can be made, the waits read the keys themselves (the keys pressed while the program
+/// computes are then seen at its next wait, but for Ctrl+C, whose signal still breaks).
+class TerminalKeyboard final : public PosixKeyboard {
+ public:
+  TerminalKeyboard(int fd, RequestFlags& flags, const WakePipe& wake,
+                   std::function<void()> on_resume);
+  ~TerminalKeyboard() override;
+
+  /// Starts the reader thread, if one can be made.
+  void Start();
+  void Stop() override;
+
+  void WaitForPauseEnd() override;
+  /// A request (a pause in force included) comes before the keys typed ahead.
+  Key ReadKey() override;
+  bool IsInteractive() const override { return true; }
+  void Discard() override;
+
+ private:
+  void ReaderLoop();
+  /// Waits for keys or a wake-up and reads what came; false once the input has ended or the
+  /// reading is to stop.
+  bool ReadOnce();
+  /// Waits until the reader has changed something, or, without a reader, reads once itself.
+  void WaitForChange(std::unique_lock<std::mutex>& lock);
+  /// Reads what the terminal has; false once the input has ended.
+  bool ReadAvailable(short events);
+
+  int fd_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<unsigned char> type_ahead_;
+  KeyRouter router_;
+  bool end_of_input_ = false;
+  /// Counts the Discard calls; keys of a read that a Discard overtook are dropped.
+  unsigned discards_ = 0;
+  int empty_reads_ = 0;
+  std::atomic<bool> stopping_{false};
+  std::thread reader_;
+};
+
+}  // namespace zelmar

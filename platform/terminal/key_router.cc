@@ -1,0 +1,167 @@
+#include "platform/terminal/key_router.h"
+
+namespace zelmar {
+
+namespace {
+constexpr unsigned char kBell = 0x07;
+constexpr unsigned char kCancel = 0x18;
+constexpr unsigned char kSubstitute = 0x1A;
+constexpr unsigned char kEscape = 0x1B;
+
+/// The continuation bytes that follow a UTF-8 lead byte; 0 for any other byte.
+int ContinuationsAfter(unsigned char byte) {
+  if (byte >= 0xC2 && byte <= 0xDF) return 1;
+  if (byte >= 0xE0 && byte <= 0xEF) return 2;
+  if (byte >= 0xF0 && byte <= 0xF4) return 3;
+  return 0;
+}
+}  // namespace
+
+void KeyRouter::Route(std::string_view bytes, std::int64_t now_ms, RequestFlags& flags,
+                      std::deque<unsigned char>& type_ahead) {
+  if (state_ != State::kGround && now_ms - last_read_ms_ > kSequenceGapMilliseconds) {
+    state_ = State::kGround;
+  }
+  last_read_ms_ = now_ms;
+  for (const char key : bytes) {
+    const auto byte = static_cast<unsigned char>(key);
+    if (state_ != State::kGround && Swallowed(byte)) continue;
+    Ground(byte, flags, type_ahead);
+  }
+}
+
+void KeyRouter::Ground(unsigned char byte, RequestFlags& flags,
+                       std::deque<unsigned char>& type_ahead) {
+  if (byte == kBreakKey) {
+    flags.RaiseBreak();
+  } else if (byte == kPauseKey) {
+    flags.BeginPause();
+  } else if (flags.PauseInForce()) {
+    // The key that ends the pause is dropped, a sequence or a multibyte character whole.
+    flags.EndPause();
+    if (byte == kEscape) {
+      state_ = State::kEscape;
+    } else if (const int continuations = ContinuationsAfter(byte); continuations != 0) {
+      state_ = State::kContinuations;
+      left_ = continuations;
+    }
+  } else if (byte == kPrintEchoKey) {
+    flags.TogglePrintEcho();
+  } else if (byte == kEscape) {
+    state_ = State::kEscape;
+  } else {
+    type_ahead.push_back(byte);
+  }
+}
+
+bool KeyRouter::Swallowed(unsigned char byte) {
+  switch (state_) {
+    case State::kEscape:
+      return AfterEscape(byte);
+    case State::kEscapeIntermediate:
+      if (byte >= 0x20 && byte <= 0x2F) return true;
+      if (byte >= 0x30 && byte <= 0x7E) {
+        state_ = State::kGround;
+        return true;
+      }
+      break;
+    case State::kCsiFirst:
+      if (byte == 'M') {
+        state_ = State::kMouse;
+        left_ = 3;
+        return true;
+      }
+      if (byte == '[') {
+        state_ = State::kOneMore;
+        return true;
+      }
+      [[fallthrough]];
+    case State::kCsi:
+      if (byte >= 0x20 && byte <= 0x3F) {  // parameter and intermediate bytes
+        state_ = State::kCsi;
+        return true;
+      }
+      if (byte >= 0x40 && byte <= 0x7E) {  // the final byte
+        state_ = State::kGround;
+        return true;
+      }
+      break;
+    case State::kOneMore:
+      if (byte >= 0x20 && byte <= 0x7E) {
+        state_ = State::kGround;
+        return true;
+      }
+      break;
+    case State::kMouse:
+      // Button and position, each 32 more than its value, so never a control byte.
+      if (byte >= 0x20) {
+        if (--left_ == 0) state_ = State::kGround;
+        return true;
+      }
+      break;
+    case State::kString:
+      if (byte == kEscape) {
+        state_ = State::kStringEscape;
+        return true;
+      }
+      if (byte == kBell || byte == kCancel || byte == kSubstitute) {
+        state_ = State::kGround;
+        return true;
+      }
+      if (byte >= 0x20) return true;
+      break;
+    case State::kStringEscape:
+      if (byte == '\\') {  // ESC \ ends the string
+        state_ = State::kGround;
+        return true;
+      }
+      // The string ended without its terminator; the ESC begins a sequence of its own.
+      state_ = State::kEscape;
+      return AfterEscape(byte);
+    case State::kContinuations:
+      if (byte >= 0x80 && byte <= 0xBF) {
+        if (--left_ == 0) state_ = State::kGround;
+        return true;
+      }
+      break;
+    case State::kGround:
+      break;
+  }
+  state_ = State::kGround;
+  return false;
+}
+
+bool KeyRouter::AfterEscape(unsigned char byte) {
+  switch (byte) {
+    case kEscape:
+      return true;  // the first Esc was a key of its own; the second may begin a sequence
+    case '[':
+      state_ = State::kCsiFirst;
+      return true;
+    case 'N':
+    case 'O':
+      state_ = State::kOneMore;
+      return true;
+    case ']':
+    case 'P':
+    case 'X':
+    case '^':
+    case '_':
+      state_ = State::kString;
+      return true;
+    default:
+      break;
+  }
+  if (byte >= 0x20 && byte <= 0x2F) {
+    state_ = State::kEscapeIntermediate;
+    return true;
+  }
+  if (byte >= 0x30 && byte <= 0x7F) {  // an Alt combination, Alt+Backspace included
+    state_ = State::kGround;
+    return true;
+  }
+  state_ = State::kGround;
+  return false;
+}
+
+}  // namespace zelmar

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <bitset>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "platform/cell_grid.h"
+#include "platform/terminal/buffered_output.h"
+#include "platform/terminal/screen_renderer.h"
+
+namespace zelmar {
+
+/// Turns the screen into a plain-text transcript with no control sequences: each row as a line
+/// (trailing blanks dropped) when it scrolls out of the top of the scrolling area, and at the end
+/// the rows still on the screen down to the last one that holds anything. When the program goes
+/// back up to write over rows it had written (the progress row and the digit block after a retry
+/// dialogue), the rows are first put into the transcript as they stood, so the record keeps them.
+/// On a dumb terminal the row under the cursor is also shown as it stands at every key wait, and
+/// later completed rather than repeated (its corrections made with backspaces).
+class TranscriptRenderer final : public ScreenRenderer {
+ public:
+  struct Options {
+    /// Code 2 as U+263B rather than "*".
+    bool utf8 = true;
+    /// A dumb terminal: show the row under the cursor at key waits.
+    bool show_cursor_row = false;
+    /// A monotonic clock in milliseconds.
+    std::function<std::int64_t()> now;
+  };
+
+  TranscriptRenderer(BufferedOutput& out, Options options);
+
+  void Clear(Colour colour) override;
+  void Put(int row, int column, unsigned char ch, Colour colour) override;
+  void ScrollUp(Colour colour) override;
+  void MoveCursor(int row, int column) override;
+  void Flush() override;
+  void BeforeKeyWait() override;
+  void Redraw() override {}
+  /// The rows still on the screen, then everything written out.
+  void Finish() override;
+
+ private:
+  static constexpr int kNoRow = CellGrid::kRows + 1;
+
+  /// The lowest row written since the transcript last caught up that still holds anything.
+  int LowestWrittenRow() const;
+  /// Puts every row not yet in the transcript, as it stands, into it.
+  void CatchUp();
+  void WriteRows(int first, int last);
+  void WriteRow(int row);
+  void ShowCursorRow();
+  /// Turns the shown part of the cursor row into `cells` with backspaces and overwriting.
+  void CorrectShownRow(const std::string& cells);
+  std::string Glyphs(const std::string& cells) const;
+  void Written();
+
+  BufferedOutput& out_;
+  Options options_;
+  FlushTimer timer_;
+  CellGrid grid_;
+  /// Rows from here down may differ from what the transcript holds for them.
+  int pending_from_ = 1;
+  /// Rows written since the transcript last caught up.
+  std::bitset<CellGrid::kRows + 1> written_;
+  /// On a dumb terminal: the row shown without its line end (0 for none) and its cells so far.
+  int shown_row_ = 0;
+  std::string shown_cells_;
+  int cursor_row_ = 1;
+  int cursor_column_ = 1;
+  bool finished_ = false;
+};
+
+}  // namespace zelmar

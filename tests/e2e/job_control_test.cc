@@ -1,0 +1,171 @@
+// Suspending and resuming the real program in a real terminal: zelmar_job_control, typed into
+// an interactive shell in tmux, does what a job-control shell does on Ctrl+Z and `fg` at each
+// stage of a run at which the test can hold it, and notes the terminal's modes while the program
+// is stopped and after its end: the prompt, the result file (a FIFO read by the test, so the run
+// waits in its write, busy and not waiting for a key), a pause and the closing prompt. After the
+// resume the program takes the terminal back and finishes its run as if nothing had happened.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/held_run.h"
+#include "tests/support/long_run.h"
+#include "tests/support/run_stage.h"
+#include "tests/support/scratch_folder.h"
+#include "tests/support/shell_command.h"
+#include "tests/support/tmux_session.h"
+
+namespace zelmar {
+namespace {
+
+using e2e::PaneScreen;
+using e2e::TmuxSession;
+
+using testing::kLongRun;
+using testing::WaitsForAKey;
+constexpr const char* kDoneMark = "\u263B";
+
+using testing::RunStage;
+using testing::StageName;
+
+std::string Name(const ::testing::TestParamInfo<RunStage>& info) { return StageName(info.param); }
+
+bool IsSpinnerGlyph(const std::string& glyph) {
+  return glyph == "|" || glyph == "/" || glyph == "-" || glyph == "\\";
+}
+
+class SuspendAtStage : public ::testing::TestWithParam<RunStage> {
+ protected:
+  std::string ReportPath() const { return drive.path() + "/job-control.txt"; }
+
+  std::vector<std::string> Report() const {
+    std::vector<std::string> lines;
+    std::ifstream in(ReportPath());
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+  /// Waits until the report has `count` lines; false after 20 s.
+  bool WaitForReport(std::size_t count) const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (Report().size() < count) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+  }
+  int HelperPid() const { return std::stoi(Report().at(0).substr(7)); }
+  int ProgramPid() const { return std::stoi(Report().at(1).substr(8)); }
+
+  /// Waits until `held()`, reading the result file whenever it is full.
+  bool Hold(const std::function<bool()>& held) {
+    return testing::HoldUntil(file, ProgramPid(), held);
+  }
+
+  bool WaitForScreen(const std::function<bool(const PaneScreen&)>& done, PaneScreen& s) {
+    return tmux.WaitFor(done, &s);
+  }
+
+  testing::ScratchFolder drive;
+  testing::HeldResultFile file{drive.path() + "/pi.txt"};
+  TmuxSession tmux{drive.path()};
+};
+
+TEST_P(SuspendAtStage, StopGivesTheTerminalBackAndContinueFinishesTheRun) {
+  tmux.Run(e2e::ShellQuote(ZELMAR_JOB_CONTROL_PATH) + " " + e2e::ShellQuote(ReportPath()) + " " +
+           e2e::ShellQuote(ZELMAR_B_PATH));
+  PaneScreen s;
+  ASSERT_TRUE(WaitForScreen([](const PaneScreen& p) { return p.Row(1) == "How many digits?"; }, s))
+      << s.Dump();
+  ASSERT_TRUE(WaitForReport(2));
+  const int helper = HelperPid();
+  const int program = ProgramPid();
+  const auto waits_for_a_key = [program] { return WaitsForAKey(program); };
+  ASSERT_TRUE(Hold(waits_for_a_key)) << "the prompt waits for the reply";
+
+  const RunStage stage = GetParam();
+  if (stage != RunStage::kPrompt) {
+    tmux.Type(kLongRun);
+    tmux.Keys({"Enter"});
+    // The keys of the stage come after the reply has been taken, or the prompt would act on them.
+    ASSERT_TRUE(WaitForScreen(
+        [](const PaneScreen& p) {
+          return IsSpinnerGlyph(p.cell(2, 1).glyph) || p.cell(2, 1).glyph == kDoneMark;
+        },
+        s))
+        << s.Dump();
+  }
+  ASSERT_TRUE(testing::HoldAtStage(stage, tmux, file, program)) << "held at " << StageName(stage);
+
+  // Ctrl+Z, as the shell would pass it on. At the result file the run stops at its next break
+  // check, which comes once it can write on.
+  ASSERT_EQ(kill(helper, SIGUSR1), 0);
+  ASSERT_TRUE(Hold([this] { return Report().size() >= 4; })) << "the program stops";
+  EXPECT_EQ(Report()[2], "stopped by signal " + std::to_string(SIGTSTP));
+  EXPECT_EQ(Report()[3], "terminal as before") << "while the program is stopped";
+  EXPECT_TRUE(tmux.ModesAsBefore()) << "while the program is stopped";
+  if (stage == RunStage::kResultFile) {
+    const PaneScreen stopped = tmux.Capture();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(tmux.Capture().Dump(), stopped.Dump()) << "nothing moves while it is stopped";
+  }
+
+  // fg.
+  ASSERT_EQ(kill(helper, SIGUSR1), 0);
+  ASSERT_TRUE(WaitForReport(5));
+  EXPECT_EQ(Report()[4], "continued");
+  // Keys typed while the program has not yet taken the terminal back would be read by its modes
+  // of before; a person types after the screen is back, when it waits for a key again.
+  if (stage != RunStage::kResultFile) {
+    ASSERT_TRUE(Hold(waits_for_a_key)) << "waits for a key again after the resume";
+  }
+  switch (stage) {
+    case RunStage::kPrompt:
+      tmux.Type("52");
+      tmux.Keys({"Enter"});
+      break;
+    case RunStage::kPause:
+      tmux.Type("q");  // ends the pause
+      break;
+    case RunStage::kClosingPrompt:
+      tmux.Type("x");
+      break;
+    case RunStage::kResultFile:
+      break;
+  }
+  file.Release();
+  const int status = tmux.WaitForExit(&s);
+  EXPECT_EQ(status, 0) << "the helper saw every step as it should\n" << s.Dump();
+  const std::vector<std::string> report = Report();
+  ASSERT_EQ(report.size(), 7u) << s.Dump();
+  EXPECT_EQ(report[5], "exit status 0");
+  EXPECT_EQ(report[6], "terminal as before") << "after the end";
+  EXPECT_TRUE(tmux.ModesAsBefore());
+  EXPECT_TRUE(tmux.ShellEchoesNormally(&s)) << s.Dump();
+
+  const std::string written = file.Finish();
+  if (stage == RunStage::kClosingPrompt) {
+    EXPECT_TRUE(written.empty()) << "a break before the file stage leaves no file";
+  } else {
+    const std::string digits = stage == RunStage::kPrompt ? "52" : kLongRun;
+    EXPECT_NE(s.FindRow("Pi to  " + digits + "  digits..."), 0)
+        << "the run finished after the resume\n"
+        << s.Dump();
+    EXPECT_TRUE(written.ends_with(" days\r\n")) << "pi.txt is complete";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Stages, SuspendAtStage,
+                         ::testing::Values(RunStage::kPrompt, RunStage::kResultFile,
+                                           RunStage::kPause, RunStage::kClosingPrompt),
+                         Name);
+
+}  // namespace
+}  // namespace zelmar

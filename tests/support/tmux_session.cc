@@ -1,0 +1,299 @@
+#include "tests/support/tmux_session.h"
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "tests/support/shell_command.h"
+
+namespace zelmar::e2e {
+
+namespace {
+
+constexpr std::chrono::milliseconds kPollInterval{20};
+
+std::vector<int> Numbers(const std::string& parameters) {
+  std::vector<int> numbers;
+  std::stringstream in(parameters);
+  std::string part;
+  while (std::getline(in, part, ';')) numbers.push_back(part.empty() ? 0 : std::atoi(part.c_str()));
+  if (numbers.empty()) numbers.push_back(0);
+  return numbers;
+}
+
+void ApplyGraphic(const std::string& parameters, PaneCell& pen) {
+  const std::vector<int> n = Numbers(parameters);
+  for (std::size_t i = 0; i < n.size(); ++i) {
+    const int p = n[i];
+    if (p == 0) {
+      pen = PaneCell{};
+    } else if (p == 1) {
+      pen.bold = true;
+    } else if (p == 22) {
+      pen.bold = false;
+    } else if (p >= 30 && p <= 37) {
+      pen.foreground = p - 30;
+    } else if (p == 39) {
+      pen.foreground = -1;
+    } else if (p >= 40 && p <= 47) {
+      pen.background = p - 40;
+    } else if (p == 49) {
+      pen.background = -1;
+    } else if (p >= 90 && p <= 97) {
+      pen.foreground = p - 90 + 8;
+    } else if (p >= 100 && p <= 107) {
+      pen.background = p - 100 + 8;
+    } else if ((p == 38 || p == 48) && i + 2 < n.size() && n[i + 1] == 5) {
+      (p == 38 ? pen.foreground : pen.background) = n[i + 2];
+      i += 2;
+    }
+  }
+}
+
+std::size_t Utf8Length(unsigned char lead) {
+  if (lead < 0x80) return 1;
+  if ((lead & 0xE0) == 0xC0) return 2;
+  if ((lead & 0xF0) == 0xE0) return 3;
+  return 4;
+}
+
+std::string UniqueSocketName() {
+  static std::atomic<int> sessions{0};
+  return "zelmar-e2e-" + std::to_string(getpid()) + "-" + std::to_string(++sessions);
+}
+
+}  // namespace
+
+int CellColour(const PaneCell& cell) {
+  if (cell.background != 0) return -1;
+  if (cell.foreground == 7) return cell.bold ? 15 : 7;
+  if (cell.foreground == 15) return 15;
+  return -1;
+}
+
+std::string PaneScreen::Row(int row) const {
+  std::string text;
+  std::size_t kept = 0;
+  for (const PaneCell& c : cells[row - 1]) {
+    text += c.glyph;
+    if (c.glyph != " ") kept = text.size();
+  }
+  return text.substr(0, kept);
+}
+
+int PaneScreen::FindRow(std::string_view text) const {
+  for (int row = 1; row <= static_cast<int>(cells.size()); ++row) {
+    std::string whole;
+    for (const PaneCell& c : cells[row - 1]) whole += c.glyph;
+    if (whole.find(text) != std::string::npos) return row;
+  }
+  return 0;
+}
+
+int PaneScreen::LastRow() const {
+  for (int row = static_cast<int>(cells.size()); row >= 1; --row) {
+    if (!Row(row).empty()) return row;
+  }
+  return 0;
+}
+
+std::string PaneScreen::Dump() const {
+  std::string dump = "cursor at row " + std::to_string(cursor_row) + ", column " +
+                     std::to_string(cursor_column) + "\n";
+  for (int row = 1; row <= static_cast<int>(cells.size()); ++row) {
+    dump += (row < 10 ? " " : "") + std::to_string(row) + "|" + Row(row) + "\n";
+  }
+  return dump;
+}
+
+PaneScreen ParseCapture(std::string_view capture, int rows, int columns) {
+  PaneScreen screen;
+  screen.cells.assign(static_cast<std::size_t>(rows),
+                      std::vector<PaneCell>(static_cast<std::size_t>(columns)));
+  // The attributes run on from one line to the next, as tmux writes only their changes.
+  PaneCell pen;
+  int row = 0;
+  int column = 0;
+  std::size_t i = 0;
+  while (i < capture.size() && row < rows) {
+    const auto byte = static_cast<unsigned char>(capture[i]);
+    if (byte == 0x1B && i + 1 < capture.size() && capture[i + 1] == '[') {
+      std::size_t end = i + 2;
+      while (end < capture.size() && (capture[end] < 0x40 || capture[end] > 0x7E)) ++end;
+      if (end < capture.size() && capture[end] == 'm') {
+        ApplyGraphic(std::string(capture.substr(i + 2, end - i - 2)), pen);
+      }
+      i = end + 1;
+    } else if (byte == '\n') {
+      ++row;
+      column = 0;
+      ++i;
+    } else {
+      const std::size_t length = Utf8Length(byte);
+      if (column < columns) {
+        PaneCell cell = pen;
+        cell.glyph = std::string(capture.substr(i, length));
+        screen.cells[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)] = cell;
+      }
+      ++column;
+      i += length;
+    }
+  }
+  return screen;
+}
+
+TmuxSession::TmuxSession(const std::string& working_dir,
+                         const std::vector<std::string>& environment)
+    : socket_(UniqueSocketName()), working_dir_(working_dir) {
+  std::string command = "exec env -u TMUX PS1='$ ' ENV= LC_ALL=C.UTF-8";
+  for (const std::string& setting : environment) command += " " + ShellQuote(setting);
+  command += " sh -i";
+  Tmux({"new-session", "-d", "-x", std::to_string(kColumns), "-y", std::to_string(kRows), "-s",
+        "zelmar", "-c", working_dir_, command});
+  WaitForText("$");
+  modes_before_ = PaneModes();
+}
+
+TmuxSession::~TmuxSession() { Tmux({"kill-server"}); }
+
+std::vector<std::string> TmuxSession::Tmux(std::vector<std::string> arguments) {
+  std::vector<std::string> argv = {"tmux", "-L", socket_, "-f", "/dev/null"};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  const CommandResult result = RunCommand(argv, std::chrono::seconds(10));
+  std::vector<std::string> lines;
+  std::stringstream in(result.output);
+  std::string line;
+  while (std::getline(in, line)) lines.push_back(line);
+  return lines;
+}
+
+std::string TmuxSession::TmuxOutput(std::vector<std::string> arguments) {
+  std::string joined;
+  for (const std::string& line : Tmux(std::move(arguments))) joined += line + "\n";
+  return joined;
+}
+
+void TmuxSession::Type(std::string_view text) {
+  // "--": a text that begins with "-" is not an option.
+  Tmux({"send-keys", "-t", "zelmar", "-l", "--", std::string(text)});
+}
+
+void TmuxSession::Keys(std::initializer_list<std::string> keys) {
+  std::vector<std::string> arguments = {"send-keys", "-t", "zelmar"};
+  arguments.insert(arguments.end(), keys.begin(), keys.end());
+  Tmux(arguments);
+}
+
+void TmuxSession::Run(const std::string& command) {
+  ++runs_;
+  // The octal escape keeps the report's text out of the command line as it is echoed.
+  Type(command + "; printf '\\105XIT" + std::to_string(runs_) + "=%s\\n' \"$?\"");
+  Keys({"Enter"});
+}
+
+PaneScreen TmuxSession::Capture() {
+  const std::string capture = TmuxOutput({"capture-pane", "-p", "-e", "-t", "zelmar"});
+  PaneScreen screen = ParseCapture(capture, kRows, kColumns);
+  const std::vector<std::string> cursor =
+      Tmux({"display-message", "-p", "-t", "zelmar", "#{cursor_y} #{cursor_x}"});
+  if (!cursor.empty()) {
+    std::stringstream in(cursor.front());
+    in >> screen.cursor_row >> screen.cursor_column;
+    ++screen.cursor_row;
+    ++screen.cursor_column;
+  }
+  return screen;
+}
+
+bool TmuxSession::WaitFor(const std::function<bool(const PaneScreen&)>& done, PaneScreen* last,
+                          std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    PaneScreen screen = Capture();
+    const bool ok = done(screen);
+    if (last != nullptr) *last = screen;
+    if (ok) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(kPollInterval);
+  }
+}
+
+bool TmuxSession::WaitForText(std::string_view text, PaneScreen* last,
+                              std::chrono::milliseconds timeout) {
+  return WaitFor([text](const PaneScreen& s) { return s.FindRow(text) != 0; }, last, timeout);
+}
+
+int TmuxSession::WaitForExit(PaneScreen* last, std::chrono::milliseconds timeout) {
+  const std::string marker = "EXIT" + std::to_string(runs_) + "=";
+  PaneScreen screen;
+  if (!WaitForText(marker, &screen, timeout)) {
+    if (last != nullptr) *last = screen;
+    return -1;
+  }
+  if (last != nullptr) *last = screen;
+  const std::string row = screen.Row(screen.FindRow(marker));
+  return std::atoi(row.substr(row.find(marker) + marker.size()).c_str());
+}
+
+int TmuxSession::ShellPid() {
+  const std::vector<std::string> pid =
+      Tmux({"display-message", "-p", "-t", "zelmar", "#{pane_pid}"});
+  return pid.empty() ? 0 : std::atoi(pid.front().c_str());
+}
+
+int TmuxSession::ProgramPid() {
+  const int shell = ShellPid();
+  std::ifstream children("/proc/" + std::to_string(shell) + "/task/" + std::to_string(shell) +
+                         "/children");
+  int child = 0;
+  children >> child;
+  return child;
+}
+
+std::string TmuxSession::PaneModes() {
+  const std::vector<std::string> tty =
+      Tmux({"display-message", "-p", "-t", "zelmar", "#{pane_tty}"});
+  if (tty.empty()) return "";
+  return RunCommand({"stty", "-F", tty.front(), "-g"}).output;
+}
+
+bool TmuxSession::WaitForInputRead(std::chrono::milliseconds timeout) {
+  const std::vector<std::string> tty =
+      Tmux({"display-message", "-p", "-t", "zelmar", "#{pane_tty}"});
+  if (tty.empty()) return false;
+  const int fd = open(tty.front().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  bool read = false;
+  while (!read && std::chrono::steady_clock::now() < deadline) {
+    int waiting = -1;
+    read = ioctl(fd, FIONREAD, &waiting) == 0 && waiting == 0;
+    if (!read) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  close(fd);
+  return read;
+}
+
+bool TmuxSession::ModesAsBefore() { return !modes_before_.empty() && PaneModes() == modes_before_; }
+
+bool TmuxSession::ShellEchoesNormally(PaneScreen* last) {
+  const std::string word = "echoed" + std::to_string(++checks_);
+  // The quotes tell the typed line from its output.
+  const std::string typed = "echo \"echo\"\"ed" + std::to_string(checks_) + "\"";
+  Type(typed);
+  Keys({"Enter"});
+  return WaitFor(
+      [&](const PaneScreen& s) {
+        const int row = s.FindRow("$ " + typed);
+        return row != 0 && row < TmuxSession::kRows && s.Row(row + 1) == word;
+      },
+      last, std::chrono::seconds(5));
+}
+
+}  // namespace zelmar::e2e

@@ -1,0 +1,103 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zelmar::e2e {
+
+/// One cell of a terminal pane as tmux holds it.
+struct PaneCell {
+  std::string glyph = " ";
+  /// Colour numbers of the terminal's 8 or 16 colours; -1 for the default colour.
+  int foreground = -1;
+  int background = -1;
+  bool bold = false;
+};
+
+/// A text cell's colour attribute for a pane cell: 7 for white on black, 15 for bright (bold or
+/// high-intensity) white on black; -1 for anything else, the terminal's default colours included.
+int CellColour(const PaneCell& cell);
+
+/// The 25x80 cells of a pane and its cursor, rows and columns from 1.
+struct PaneScreen {
+  std::vector<std::vector<PaneCell>> cells;
+  int cursor_row = 0;
+  int cursor_column = 0;
+
+  const PaneCell& cell(int row, int column) const { return cells[row - 1][column - 1]; }
+  /// The glyphs of a row, trailing blanks dropped.
+  std::string Row(int row) const;
+  /// The first row holding `text` (blanks at its end included), 0 for none.
+  int FindRow(std::string_view text) const;
+  /// The lowest row holding anything, 0 for none.
+  int LastRow() const;
+  /// Every row, numbered, for failure messages.
+  std::string Dump() const;
+};
+
+/// Decodes `capture-pane -p -e` output (SGR sequences among the glyphs) into cells.
+PaneScreen ParseCapture(std::string_view capture, int rows, int columns);
+
+/// An interactive shell in a detached 80x25 tmux session on a tmux server of its own (a socket
+/// with a unique name), so that tests can run side by side; the server is killed at the end.
+/// Programs are typed into the shell, so a terminal they leave in the wrong modes shows.
+class TmuxSession {
+ public:
+  static constexpr int kRows = 25;
+  static constexpr int kColumns = 80;
+  static constexpr std::chrono::milliseconds kTimeout{20000};
+
+  /// Starts `sh -i` in `working_dir` with the prompt "$ ", a UTF-8 locale and `environment`
+  /// ("NAME=value") added, and waits for its first prompt.
+  explicit TmuxSession(const std::string& working_dir,
+                       const std::vector<std::string>& environment = {});
+  ~TmuxSession();
+  TmuxSession(const TmuxSession&) = delete;
+  TmuxSession& operator=(const TmuxSession&) = delete;
+
+  /// Types `text` literally.
+  void Type(std::string_view text);
+  /// Presses keys by tmux's names ("Enter", "BSpace", "C-c").
+  void Keys(std::initializer_list<std::string> keys);
+  /// Types `command` and Enter, followed by a report of its exit status ("EXIT=n") that does not
+  /// appear in the command line as typed.
+  void Run(const std::string& command);
+
+  PaneScreen Capture();
+  /// Polls the pane until `done` holds; false after `timeout`. `last` receives the last screen.
+  bool WaitFor(const std::function<bool(const PaneScreen&)>& done, PaneScreen* last = nullptr,
+               std::chrono::milliseconds timeout = kTimeout);
+  bool WaitForText(std::string_view text, PaneScreen* last = nullptr,
+                   std::chrono::milliseconds timeout = kTimeout);
+  /// Waits for the exit status report of the latest Run; -1 after the timeout.
+  int WaitForExit(PaneScreen* last = nullptr, std::chrono::milliseconds timeout = kTimeout);
+
+  /// The shell's process id, and that of the program it runs in the foreground (0 for none).
+  int ShellPid();
+  int ProgramPid();
+  /// Whether the terminal is in the modes the shell had before the first Run (its `stty -g`).
+  bool ModesAsBefore();
+  /// Types a line into the shell and checks that it is echoed as typed and its output follows.
+  bool ShellEchoesNormally(PaneScreen* last = nullptr);
+  /// Waits until the program in the pane has read every byte typed so far (the input queue of
+  /// the pane's terminal is empty); false after the timeout.
+  bool WaitForInputRead(std::chrono::milliseconds timeout = kTimeout);
+
+ private:
+  std::vector<std::string> Tmux(std::vector<std::string> arguments);
+  std::string TmuxOutput(std::vector<std::string> arguments);
+  /// The pane terminal's modes as `stty -g` gives them.
+  std::string PaneModes();
+
+  std::string socket_;
+  std::string working_dir_;
+  std::string modes_before_;
+  int runs_ = 0;
+  int checks_ = 0;
+};
+
+}  // namespace zelmar::e2e
