@@ -280,25 +280,6 @@ class Phase1Groups final : public WavefrontGroups {
   std::vector<SweptCalls> groups_;
 };
 
-// The threaded part of the phase: wavefronts while the state allows them, and across the calls
-// where TailIndex nears ElementCount (whose half-passes end at different elements) single calls,
-// after which the wavefront goes on through the scratch element. Returns with the calls left to
-// the loop on one thread.
-void RunPhase1OnPlan(SeriesState& state, PhaseHooks& hooks, VectorUnit unit,
-                     const WavefrontPlan& plan) {
-  while (TailCourse::Knows(state)) {
-    Phase1Groups groups(state, hooks, unit);
-    RunWavefront(groups, plan, hooks);
-    if (SameLastElement(state.TailIndex, state.ElementCount)) return;
-    while (!SameLastElement(state.TailIndex, state.ElementCount)) {
-      if (state.LeadIndex >= state.ElementCount) return;
-      const std::int32_t divisor_before = state.Divisor;
-      OneCall(state);
-      ShowCalls(state, hooks, Phase1Groups::kPhase, 1, divisor_before);
-    }
-  }
-}
-
 }  // namespace
 
 bool Phase1FastFormApplies(const SeriesState& state) {
@@ -331,8 +312,22 @@ bool Phase1FastFormApplies(const SeriesState& state) {
 
 void RunPhase1Fast(SeriesState& state, PhaseHooks& hooks, VectorUnit unit,
                    const WavefrontPlan& plan) {
+  // The threaded part of the phase: wavefronts while the state allows them, and across the
+  // calls where TailIndex nears ElementCount (whose half-passes end at different elements) single
+  // calls, after which the wavefront goes on through the scratch element. The calls left after
+  // it run on one thread.
   if constexpr (kEngineThreads) {
-    if (plan.threads > 1) RunPhase1OnPlan(state, hooks, unit, plan);
+    while (plan.threads > 1 && state.LeadIndex < state.ElementCount && TailCourse::Knows(state)) {
+      Phase1Groups groups(state, hooks, unit);
+      RunWavefront(groups, plan, hooks);
+      if (SameLastElement(state.TailIndex, state.ElementCount)) break;
+      while (!SameLastElement(state.TailIndex, state.ElementCount) &&
+             state.LeadIndex < state.ElementCount) {
+        const std::int32_t divisor_before = state.Divisor;
+        OneCall(state);
+        ShowCalls(state, hooks, Phase1Groups::kPhase, 1, divisor_before);
+      }
+    }
   }
   RunFastPhaseLoop(
       state, hooks, Phase1Groups::kPhase, kCallsPerSweep, SweepFits,

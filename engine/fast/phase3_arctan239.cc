@@ -47,9 +47,9 @@ bool SweepFits(const SeriesState& state) {
 // first_time - j - 1: chain j starts where chain j - 1 leaves LeadIndex, two or three elements
 // on, which is settled once chain j - 1 has taken the element two after its own LeadIndex, before
 // chain j's time comes; chain j then takes its first remainder from the element that chain j - 1
-// stored at that LeadIndex, whole. The drain takes every chain on to ElementCount. Fill, sweep and drain
-// go by time, so the calls can be taken through any stretches of times in order, on one thread
-// or as tasks of the threaded wavefront.
+// stored at that LeadIndex, whole. The drain takes every chain on to ElementCount. Fill, sweep and
+// drain go by time, so the calls can be taken through any stretches of times in order, on one
+// thread or as tasks of the threaded wavefront.
 class SweptCalls {
  public:
   void Begin(std::int16_t* term, std::int32_t* sum, int n, int lead, std::int32_t divisor,
