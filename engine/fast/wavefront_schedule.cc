@@ -229,8 +229,9 @@ class Wavefront {
   WavefrontGroups& groups_;
   const WavefrontPlan plan_;
   // A stretch to time `to` reads the elements up to `to` - 1 and, ahead of its chain 0, element
-  // `to` (the vector sweep loads it for the next time): the last chain of the group before takes
-  // that element at time `to` + Chains() - 1, the last time of a stretch that ends at `to` + lag_.
+  // `to` (the vector sweep loads its term and sum for the next time): the last chain of the group
+  // before takes that element at time `to` + Chains() - 1, the last time of a stretch that ends at
+  // `to` + lag_.
   const int lag_;
   std::atomic<int> limit_;
   const int groups_ahead_;
