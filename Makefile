@@ -1,7 +1,7 @@
 # Thin driver over the CMake presets; every target does its own configure, after installing with
 # tools/install_deps.sh what it needs and the machine lacks: `make run` only what building the
 # programs needs (a C++ compiler, CMake, Ninja), the other targets their own developer tools.
-.PHONY: all deps build programs run test test-release test-asan test-asan-clang test-arm64 valgrind fuzz \
+.PHONY: all deps build programs run test test-release test-asan test-asan-clang test-tsan test-arm64 valgrind fuzz \
 	bench install package lint docs clean
 
 PREFIX ?= /usr/local
@@ -24,6 +24,8 @@ build/asan/build.ninja: | deps-test
 	cmake --preset asan
 build/asan-clang/build.ninja: | deps-test
 	cmake --preset asan-clang
+build/tsan/build.ninja: | deps-test
+	cmake --preset tsan
 build/valgrind/build.ninja: | deps-valgrind
 	cmake --preset valgrind
 build/fuzz/build.ninja: | deps-test
@@ -53,6 +55,11 @@ test-asan-clang: deps-test build/asan-clang/build.ninja
 	cmake --build --preset asan-clang
 	ctest --preset asan-clang
 
+# The engine's tests under ThreadSanitizer: the threaded wavefront of phases 1 and 3.
+test-tsan: deps-test build/tsan/build.ninja
+	cmake --build --preset tsan
+	ctest --preset tsan
+
 # The unit tests under valgrind, each failing on any memory error or leak; not part of `make test`.
 # Left out: the tests of the real programs (label e2e) and the engine's largest requests (named
 # Large), which take longer than a test may under valgrind.
@@ -71,7 +78,7 @@ fuzz: deps-test build/fuzz/build.ninja
 	cmake --build --preset fuzz
 	FUZZ_SECONDS=$(FUZZ_SECONDS) ./fuzz/run_all.sh build/fuzz
 
-test: test-release test-asan test-asan-clang fuzz
+test: test-release test-asan test-asan-clang test-tsan fuzz
 
 bench: build
 	./build/release/bench/zelmar_bench

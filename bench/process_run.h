@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace zelmar::bench {
 
@@ -12,8 +13,25 @@ struct ProcessCost {
 };
 
 /// Runs `program` in `directory` with `input` piped into its standard input and its standard output
-/// and error thrown away, and waits for it.
+/// and error thrown away, and waits for it. With `cores` above 0 the program may run only on the
+/// first `cores` of the cores this process may use.
 ProcessCost RunProgram(const std::string& program, const std::string& directory,
-                       const std::string& input);
+                       const std::string& input, int cores = 0);
+
+/// The cores this process may use.
+int CoresOfThisProcess();
+
+/// `processes` child processes that keep a core busy each, for at most `seconds`, after which they
+/// end by themselves; ended at once when this object goes.
+class BusyLoad {
+ public:
+  BusyLoad(int processes, double seconds);
+  ~BusyLoad();
+  BusyLoad(const BusyLoad&) = delete;
+  BusyLoad& operator=(const BusyLoad&) = delete;
+
+ private:
+  std::vector<int> children_;
+};
 
 }  // namespace zelmar::bench

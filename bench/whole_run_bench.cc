@@ -50,5 +50,72 @@ BENCHMARK(BM_WholeRun)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
+// Whole runs of zelmar_b alone on 1, 2, 4, 8 and all cores: the threads follow the cores the run
+// may use. Each figure is the median of five runs.
+void BM_WholeRunOnCores(benchmark::State& bench) {
+  const std::string reply = std::to_string(bench.range(0)) + "\n";
+  const int cores = static_cast<int>(bench.range(1));
+  for (auto _ : bench) {
+    const testing::ScratchFolder drive;
+    const ProcessCost run = RunProgram(ZELMAR_B_PATH, drive.path(), reply, cores);
+    if (run.exit_status != 0) {
+      bench.SkipWithError("the run failed");
+      return;
+    }
+    bench.SetIterationTime(run.wall_seconds);
+  }
+}
+
+void CoreCounts(benchmark::internal::Benchmark* bench) {
+  const int all = CoresOfThisProcess();
+  for (const int cores : {1, 2, 4, 8}) {
+    if (cores < all) bench->Args({131051, cores});
+  }
+  bench->Args({131051, all});
+}
+
+BENCHMARK(BM_WholeRunOnCores)
+    ->Apply(CoreCounts)
+    ->ArgNames({"DigitCount", "cores"})
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly()
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The same, with another program keeping half the cores busy (it stops by itself after a minute
+// at most): a run on every core against a run on one core, side by side in each repetition.
+void BM_WholeRunUnderLoad(benchmark::State& bench) {
+  const std::string reply = std::to_string(bench.range(0)) + "\n";
+  const int all = CoresOfThisProcess();
+  const BusyLoad load(all / 2, 60.0);
+  double one_core = 0;
+  double every_core = 0;
+  for (auto _ : bench) {
+    const testing::ScratchFolder drive;
+    const ProcessCost alone = RunProgram(ZELMAR_B_PATH, drive.path(), reply, 1);
+    const ProcessCost shared = RunProgram(ZELMAR_B_PATH, drive.path(), reply, all);
+    if (alone.exit_status != 0 || shared.exit_status != 0) {
+      bench.SkipWithError("the runs failed");
+      return;
+    }
+    one_core += alone.wall_seconds;
+    every_core += shared.wall_seconds;
+    bench.SetIterationTime(shared.wall_seconds);
+  }
+  bench.counters["one_core_seconds"] =
+      benchmark::Counter(one_core, benchmark::Counter::kAvgIterations);
+  bench.counters["one_core_over_every_core"] = one_core / every_core;
+}
+
+BENCHMARK(BM_WholeRunUnderLoad)
+    ->ArgName("DigitCount")
+    ->Arg(131051)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly()
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace zelmar::bench

@@ -20,12 +20,16 @@ void ArcTan239Pass(SeriesState& state, std::int32_t& Divisor, PhaseHooks& hooks)
 /// form where its preconditions hold, the plain form otherwise; both leave the same state.
 void RunPhase1(SeriesState& state, PhaseHooks& hooks);
 void RunPhase1Plain(SeriesState& state, PhaseHooks& hooks);
+/// RunPhase1 on at most `threads` threads (it picks its own number from the size and the cores
+/// this process may use); for the benchmarks.
+void RunPhase1OnThreads(SeriesState& state, PhaseHooks& hooks, int threads);
 /// Phase 2: 4/239 formed in TermArray and taken off SumArray, a spinner step per element.
 void RunPhase2(SeriesState& state, PhaseHooks& hooks);
 /// Phase 3: while LeadIndex < ElementCount, ArcTan239Pass, Divisor + 4, spinner step. Fast form
 /// where it can, as phase 1.
 void RunPhase3(SeriesState& state, PhaseHooks& hooks);
 void RunPhase3Plain(SeriesState& state, PhaseHooks& hooks);
+void RunPhase3OnThreads(SeriesState& state, PhaseHooks& hooks, int threads);
 /// Phase 4: the normalisation sweep from ElementCount down to 2, a spinner step per element.
 void RunPhase4(SeriesState& state, PhaseHooks& hooks);
 

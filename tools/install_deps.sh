@@ -5,7 +5,8 @@
 #   run       make run, make install, make docs: the programs alone
 #   package   make package: the programs and the Debian packaging tools
 #   package-check  the package test: the packaging tools and lintian
-#   build     make, make bench: the release preset, with tests and benchmarks
+#   build     make, make bench: the release preset, with tests and benchmarks and the task
+#             library of the threaded engine
 #   test      make test and its parts: the release and sanitizer builds, the fuzz targets, tmux,
 #             the manual page's formatters, lintian
 #   lint      make lint: clang-tidy and clang-format
@@ -23,7 +24,7 @@ packages_of() {
     run) echo cmake ninja-build g++ ;;
     package) echo cmake ninja-build g++ dpkg-dev binutils ;;
     package-check) packages_of package && echo lintian ;;
-    build) echo cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev ;;
+    build) echo cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libtbb-dev ;;
     test)
       packages_of build
       echo tmux clang libclang-rt-14-dev util-linux procps groff-base man-db mandoc lintian \
@@ -59,6 +60,7 @@ provided() {
     libgtest-dev) header=gtest/gtest.h ;;
     libgmock-dev) header=gmock/gmock.h ;;
     libbenchmark-dev) header=benchmark/benchmark.h ;;
+    libtbb-dev) header=oneapi/tbb/task_arena.h ;;
     libclang-rt-14-dev)
       command -v clang++ && echo 'int main() {}' |
         clang++ -fsanitize=address,undefined -x c++ - -o /dev/null

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "engine/fast/phase_loop.h"
 #include "engine/fast/range_checks.h"
+#include "engine/fast/wavefront_schedule.h"
 
 namespace zelmar {
 namespace {
@@ -42,18 +44,15 @@ void HalfPassStep(HalfPassChain& chain, std::int16_t& term, std::int32_t& sum) {
 // the remainder 0 after element TailIndex + 1; so the plain form's quotient-only steps up to
 // ElementCount are full steps that store 0 over 0, and a half-pass is full steps from LeadIndex
 // to ElementCount, or on through the scratch element once TailIndex has reached ElementCount.
-int LastElementOfHalfPass(const SeriesState& state) {
-  return state.TailIndex == state.ElementCount ? state.ElementCount + 1 : state.ElementCount;
-}
+int LastElementOfHalfPass(int tail, int n) { return tail == n ? n + 1 : n; }
 
 void OneCall(SeriesState& state) {
   std::int16_t* const term = state.TermArray.data();
   std::int32_t* const sum = state.SumArray.data();
   for (int half = 0; half < 2; ++half) {
     HalfPassChain chain{ExactDivisor(state.Divisor + 2 * half), half == 0};
-    for (int i = state.LeadIndex; i <= LastElementOfHalfPass(state); ++i) {
-      HalfPassStep(chain, term[i], sum[i]);
-    }
+    const int last = LastElementOfHalfPass(state.TailIndex, state.ElementCount);
+    for (int i = state.LeadIndex; i <= last; ++i) HalfPassStep(chain, term[i], sum[i]);
     if (state.TailIndex < state.ElementCount && term[state.TailIndex + 1] > 0) ++state.TailIndex;
     if (term[state.LeadIndex] == 0) ++state.LeadIndex;
   }
@@ -69,7 +68,8 @@ int LastNonZeroElement(const std::int16_t* term, int from) {
 }
 
 // LeadIndex is the first non-zero element of the term: a half-pass that empties element
-// LeadIndex leaves at least 400 in the element after it.
+// LeadIndex leaves at least 400 in the element after it. So a sweep's half-passes move it on by
+// at most kHalfPassesPerSweep elements.
 int FirstNonZeroElement(const std::int16_t* term, int from) {
   int i = from;
   while (term[i] == 0) ++i;
@@ -79,10 +79,13 @@ int FirstNonZeroElement(const std::int16_t* term, int from) {
 // The sweep's half-passes all end at the same element: TailIndex has reached ElementCount, and
 // every one goes through the scratch element, or it is too far from it for any of them to
 // reach it (TailIndex moves on by at most one per half-pass). In between, single calls.
+bool SameLastElement(int tail, int n) { return tail == n || tail + kHalfPassesPerSweep <= n; }
+
+bool LeadLeavesRoom(int lead, int n) { return lead + kHalfPassesPerSweep + kShortestSweep <= n; }
+
 bool SweepFits(const SeriesState& state) {
-  const int n = state.ElementCount;
-  const bool same_last_element = state.TailIndex == n || state.TailIndex + kHalfPassesPerSweep <= n;
-  return same_last_element && state.LeadIndex + kHalfPassesPerSweep + kShortestSweep <= n;
+  return SameLastElement(state.TailIndex, state.ElementCount) &&
+         LeadLeavesRoom(state.LeadIndex, state.ElementCount);
 }
 
 // kCallsPerSweep calls as one wavefront of kChains chains of two calls each; chain j takes
@@ -91,39 +94,191 @@ bool SweepFits(const SeriesState& state) {
 // their quotients too, so the steps there store 0 over 0 and add 0 to the sum, as the plain form
 // does by not taking them. The fill takes chain j from LeadIndex up to element first_time - j - 1,
 // the sweep stops short of ElementCount, and the drain takes every chain on to the last element
-// of its half-passes.
-void SweptCalls(SeriesState& state, VectorUnit unit) {
-  std::int16_t* const term = state.TermArray.data();
-  std::int32_t* const sum = state.SumArray.data();
-  const int n = state.ElementCount;
-  const int lead = state.LeadIndex;
-  const int first_time = lead + kChains - 1;
-  const int last_time = n - 1;
-  const int last_element = LastElementOfHalfPass(state);
-
-  ArcTan5Chain chains[kChains];
-  for (int j = 0; j < kChains; ++j) {
-    chains[j] = ArcTan5ChainFrom(state.Divisor + 2 * kArcTan5HalfPassesPerChain * j);
-  }
-  for (int t = lead; t < first_time; ++t) {
-    for (int j = 0; j <= t - lead; ++j) ArcTan5Step(chains[j], term[t - j], sum[t - j]);
-  }
-
-  SweepArcTan5(ArcTan5Sweep{term, sum, first_time, last_time, chains}, unit);
-
-  for (int t = last_time + 1; t <= last_element + kChains - 1; ++t) {
-    for (int j = std::max(0, t - last_element); j < kChains; ++j) {
-      ArcTan5Step(chains[j], term[t - j], sum[t - j]);
+// of its half-passes. Fill, sweep and drain go by time, so the calls can be taken through any
+// stretches of times in order, on one thread or as tasks of the threaded wavefront. The
+// LeadIndex after the sweep is settled once the last chain has taken the elements it can reach,
+// and is found then, before any later calls could write to them.
+class SweptCalls {
+ public:
+  void Begin(std::int16_t* term, std::int32_t* sum, int n, int lead, bool tail_at_end,
+             std::int32_t divisor, VectorUnit unit) {
+    term_ = term;
+    sum_ = sum;
+    n_ = n;
+    unit_ = unit;
+    lead_ = lead;
+    lead_after_ = lead;
+    last_element_ = tail_at_end ? n + 1 : n;
+    for (int j = 0; j < kChains; ++j) {
+      chains_[j] = ArcTan5ChainFrom(divisor + 2 * kArcTan5HalfPassesPerChain * j);
     }
   }
 
-  state.LeadIndex = static_cast<std::int16_t>(FirstNonZeroElement(term, lead));
+  int FirstTime() const { return lead_; }
+  int EndTime() const { return last_element_ + kChains; }
+  /// Once the times before this one are taken, the elements up to kHalfPassesPerSweep after
+  /// LeadIndex have been left by the last chain, and LeadAfter() is known.
+  int SettledTime() const { return lead_ + kHalfPassesPerSweep + kChains; }
+  int LeadAfter() const { return lead_after_; }
+
+  /// Times from..to-1.
+  void Take(int from, int to) {
+    const int first_time = lead_ + kChains - 1;
+    const int last_time = n_ - 1;
+    if (from < first_time) Fill(from, std::min(to, first_time));
+    const int sweep_from = std::max(from, first_time);
+    const int sweep_to = std::min(to, last_time + 1);
+    if (sweep_from < sweep_to) {
+      SweepArcTan5(ArcTan5Sweep{term_, sum_, sweep_from, sweep_to - 1, chains_}, unit_);
+    }
+    if (to > last_time + 1) Drain(std::max(from, last_time + 1), to);
+    if (from < SettledTime() && SettledTime() <= to) {
+      lead_after_ = FirstNonZeroElement(term_, lead_);
+    }
+  }
+
+ private:
+  void Fill(int from, int to) {
+    for (int t = from; t < to; ++t) {
+      for (int j = 0; j <= t - lead_; ++j) ArcTan5Step(chains_[j], term_[t - j], sum_[t - j]);
+    }
+  }
+
+  void Drain(int from, int to) {
+    for (int t = from; t < to; ++t) {
+      for (int j = std::max(0, t - last_element_); j < kChains; ++j) {
+        ArcTan5Step(chains_[j], term_[t - j], sum_[t - j]);
+      }
+    }
+  }
+
+  std::int16_t* term_ = nullptr;
+  std::int32_t* sum_ = nullptr;
+  int n_ = 0;
+  VectorUnit unit_ = VectorUnit::kPortable;
+  int lead_ = 0;
+  int lead_after_ = 0;
+  int last_element_ = 0;
+  ArcTan5Chain chains_[kChains];
+};
+
+void SweepCallsAtOnce(SeriesState& state, VectorUnit unit) {
+  std::int16_t* const term = state.TermArray.data();
+  const int n = state.ElementCount;
+  SweptCalls calls;
+  calls.Begin(term, state.SumArray.data(), n, state.LeadIndex, state.TailIndex == n, state.Divisor,
+              unit);
+  calls.Take(calls.FirstTime(), calls.EndTime());
+  state.LeadIndex = static_cast<std::int16_t>(calls.LeadAfter());
   if (state.TailIndex < n) {
     state.TailIndex = static_cast<std::int16_t>(
         LastNonZeroElement(term, std::min(n, state.TailIndex + kHalfPassesPerSweep)));
   }
   state.Divisor += 4 * kCallsPerSweep;
 }
+
+// Where TailIndex goes, without reading the term. An exact term m / 10^p whose last digit (that
+// of m) is neither 0 nor 5 becomes 4m / 10^(p+2) in a half-pass, whose last digit 4m mod 10 is
+// again neither 0 nor 5: its last non-zero place moves on by exactly two, and TailIndex is the
+// element that holds it, until it reaches ElementCount (where the division by 25 keeps the term
+// exact, 4m / 10^(p+2) ending no later than the element after TailIndex). The runs of the programs
+// start from 16/5, whose last digit is 2. The threaded wavefront needs this: by the time a group
+// of calls could scan for its last non-zero element, the calls after it may be rewriting it.
+class TailCourse {
+ public:
+  /// Whether the course is known for the state; Phase1FastFormApplies holds already.
+  static bool Knows(const SeriesState& state) {
+    if (state.TailIndex == state.ElementCount) return true;
+    if (state.TailIndex < 2) return false;
+    const int last = state.TermArray[state.TailIndex];
+    return last > 0 && LastDigitOf(last) != 5;
+  }
+
+  explicit TailCourse(const SeriesState& state) : n_(state.ElementCount) {
+    if (state.TailIndex == n_) {
+      place_ = 4 * n_;
+      return;
+    }
+    int last = state.TermArray[state.TailIndex];
+    int zeros = 0;
+    for (; last % 10 == 0; last /= 10) ++zeros;
+    place_ = 4 * state.TailIndex - 4 - zeros;
+  }
+
+  /// TailIndex after `half_passes` more half-passes.
+  int TailAfter(int half_passes) const {
+    return std::min(n_, ElementOfPlace(place_ + 2 * half_passes));
+  }
+
+ private:
+  static int LastDigitOf(int value) {
+    while (value % 10 == 0) value /= 10;
+    return value % 10;
+  }
+  // Element k >= 2 holds the places 4k - 7 to 4k - 4.
+  static int ElementOfPlace(int place) { return (place + 7) / 4; }
+
+  int n_;
+  int place_;
+};
+
+// The threaded wavefront's view of the calls of phase 1: group g is calls 32g + 1 to 32g + 32 of
+// this stretch of the phase, swept as by SweepCallsAtOnce. The wavefront ends before the first
+// group whose half-passes would not all end at the same element, or that starts too near the end.
+class Phase1Groups final : public WavefrontGroups {
+ public:
+  static constexpr int kPhase = 1;
+
+  Phase1Groups(SeriesState& state, PhaseHooks& hooks, VectorUnit unit)
+      : state_(state),
+        hooks_(hooks),
+        unit_(unit),
+        tail_(state),
+        first_divisor_(state.Divisor),
+        first_lead_(state.LeadIndex),
+        groups_(static_cast<std::size_t>(GroupBound(state))) {}
+
+  int Chains() const override { return kChains; }
+  int GroupLimit() const override { return static_cast<int>(groups_.size()); }
+
+  bool Begin(int g) override {
+    const int n = state_.ElementCount;
+    const int lead = g == 0 ? first_lead_ : At(g - 1).LeadAfter();
+    const int tail = TailBefore(g);
+    if (!SameLastElement(tail, n) || !LeadLeavesRoom(lead, n)) return false;
+    At(g).Begin(state_.TermArray.data(), state_.SumArray.data(), n, lead, tail == n,
+                DivisorBefore(g), unit_);
+    return true;
+  }
+  int FirstTime(int g) const override { return At(g).FirstTime(); }
+  int EndTime(int g) const override { return At(g).EndTime(); }
+  int SettledTime(int g) const override { return At(g).SettledTime(); }
+  void Run(int g, int from, int to) override { At(g).Take(from, to); }
+
+  void Show(int g) override {
+    state_.LeadIndex = static_cast<std::int16_t>(At(g).LeadAfter());
+    state_.TailIndex = static_cast<std::int16_t>(TailBefore(g + 1));
+    ShowCalls(state_, hooks_, kPhase, kCallsPerSweep, DivisorBefore(g));
+  }
+
+ private:
+  // LeadIndex moves on at least once in three half-passes (Phase1FastFormApplies).
+  static int GroupBound(const SeriesState& state) {
+    return (3 * (state.ElementCount - state.LeadIndex) + 1) / 2 / kCallsPerSweep + 2;
+  }
+  SweptCalls& At(int g) { return groups_[static_cast<std::size_t>(g)]; }
+  const SweptCalls& At(int g) const { return groups_[static_cast<std::size_t>(g)]; }
+  int TailBefore(int g) const { return tail_.TailAfter(kHalfPassesPerSweep * g); }
+  std::int32_t DivisorBefore(int g) const { return first_divisor_ + 4 * kCallsPerSweep * g; }
+
+  SeriesState& state_;
+  PhaseHooks& hooks_;
+  const VectorUnit unit_;
+  const TailCourse tail_;
+  const std::int32_t first_divisor_;
+  const int first_lead_;
+  std::vector<SweptCalls> groups_;
+};
 
 }  // namespace
 
@@ -155,11 +310,32 @@ bool Phase1FastFormApplies(const SeriesState& state) {
   return SumElementsWithin(state.SumArray.data(), lead, n + 1, 2 * kLargestQuotient * calls);
 }
 
-void RunPhase1Fast(SeriesState& state, PhaseHooks& hooks, VectorUnit unit) {
-  constexpr int kPhase = 1;
+void RunPhase1Fast(SeriesState& state, PhaseHooks& hooks, VectorUnit unit,
+                   const WavefrontPlan& plan) {
+  // The threaded part of the phase: wavefronts while the state allows them, and across the
+  // calls where TailIndex nears ElementCount (whose half-passes end at different elements) single
+  // calls, after which the wavefront goes on through the scratch element. The calls left after
+  // it run on one thread.
+  if constexpr (kEngineThreads) {
+    while (plan.threads > 1 && state.LeadIndex < state.ElementCount && TailCourse::Knows(state)) {
+      Phase1Groups groups(state, hooks, unit);
+      RunWavefront(groups, plan, hooks);
+      if (SameLastElement(state.TailIndex, state.ElementCount)) break;
+      while (!SameLastElement(state.TailIndex, state.ElementCount) &&
+             state.LeadIndex < state.ElementCount) {
+        const std::int32_t divisor_before = state.Divisor;
+        OneCall(state);
+        ShowCalls(state, hooks, Phase1Groups::kPhase, 1, divisor_before);
+      }
+    }
+  }
   RunFastPhaseLoop(
-      state, hooks, kPhase, kCallsPerSweep, SweepFits,
-      [unit](SeriesState& swept) { SweptCalls(swept, unit); }, OneCall);
+      state, hooks, Phase1Groups::kPhase, kCallsPerSweep, SweepFits,
+      [unit](SeriesState& swept) { SweepCallsAtOnce(swept, unit); }, OneCall);
+}
+
+void RunPhase1Fast(SeriesState& state, PhaseHooks& hooks, VectorUnit unit) {
+  RunPhase1Fast(state, hooks, unit, WavefrontPlan{});
 }
 
 }  // namespace zelmar

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/fast/vector_unit.h"
+#include "engine/fast/wavefront_schedule.h"
 #include "engine/series_state.h"
 
 namespace zelmar {
@@ -14,6 +15,10 @@ namespace zelmar {
 /// passes; a state that fails is left to the plain form, which then makes the same report.
 bool Phase1FastFormApplies(const SeriesState& state);
 
+/// On one thread, or on the threads of `plan` through the wavefront of wavefront_schedule.h as
+/// long as the calls left are many enough, and on one thread after them.
+void RunPhase1Fast(SeriesState& state, PhaseHooks& hooks, VectorUnit unit,
+                   const WavefrontPlan& plan);
 void RunPhase1Fast(SeriesState& state, PhaseHooks& hooks, VectorUnit unit);
 
 }  // namespace zelmar

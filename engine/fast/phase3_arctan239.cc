@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "engine/fast/phase_loop.h"
 #include "engine/fast/range_checks.h"
+#include "engine/fast/wavefront_schedule.h"
 
 namespace zelmar {
 namespace {
@@ -34,8 +36,10 @@ void OneCall(SeriesState& state) {
   state.Divisor += 4;
 }
 
+bool SweepFitsAt(int lead, int n) { return lead + 4 * kChains + kShortestSweep <= n; }
+
 bool SweepFits(const SeriesState& state) {
-  return state.LeadIndex + 4 * kChains + kShortestSweep <= state.ElementCount;
+  return SweepFitsAt(state.LeadIndex, state.ElementCount);
 }
 
 // kChains calls as one wavefront; chain j is call j and, as in the sweep, takes element t - j at
@@ -43,44 +47,135 @@ bool SweepFits(const SeriesState& state) {
 // first_time - j - 1: chain j starts where chain j - 1 leaves LeadIndex, two or three elements
 // on, which is settled once chain j - 1 has taken the element two after its own LeadIndex, before
 // chain j's time comes; chain j then takes its first remainder from the element that chain j - 1
-// stored at that LeadIndex, whole. The drain takes every chain on to ElementCount.
-void SweptCalls(SeriesState& state, VectorUnit unit) {
-  std::int16_t* const term = state.TermArray.data();
-  std::int32_t* const sum = state.SumArray.data();
-  const int n = state.ElementCount;
-  const int first_time = state.LeadIndex + 4 * kChains;
-  const int last_time = n;
+// stored at that LeadIndex, whole. The drain takes every chain on to ElementCount. Fill, sweep and
+// drain go by time, so the calls can be taken through any stretches of times in order, on one
+// thread or as tasks of the threaded wavefront.
+class SweptCalls {
+ public:
+  void Begin(std::int16_t* term, std::int32_t* sum, int n, int lead, std::int32_t divisor,
+             VectorUnit unit) {
+    term_ = term;
+    sum_ = sum;
+    n_ = n;
+    unit_ = unit;
+    first_time_ = lead + 4 * kChains;
+    lead_[0] = lead;
+    started_ = 1;
+    for (int j = 0; j < kChains; ++j) chains_[j] = ArcTan239ChainFrom(divisor + 4 * j);
+  }
 
-  ArcTan239Chain chains[kChains];
-  int lead[kChains + 1];
-  lead[0] = state.LeadIndex;
-  int started = 1;  // chains whose LeadIndex is settled
-  for (int j = 0; j < kChains; ++j) chains[j] = ArcTan239ChainFrom(state.Divisor + 4 * j);
-  for (int t = lead[0] + 1; t < first_time; ++t) {
-    for (int j = 0; j < started; ++j) {
-      const int element = t - j;
-      if (element <= lead[j]) continue;
-      if (element == lead[j] + 1) StartArcTan239Chain(chains[j], term[lead[j]]);
-      ArcTan239Step(chains[j], term[element], sum[element]);
-      if (element == lead[j] + 2) {
-        lead[j + 1] = NextLead(term, lead[j]);
-        started = std::min(kChains, j + 2);
+  int FirstTime() const { return lead_[0] + 1; }
+  int EndTime() const { return n_ + kChains; }
+  /// Every chain has settled the LeadIndex of the call after it by the end of the fill.
+  int SettledTime() const { return first_time_; }
+  int LeadAfter() const { return lead_[kChains]; }
+
+  /// Times from..to-1.
+  void Take(int from, int to) {
+    const int last_time = n_;
+    if (from < first_time_) Fill(from, std::min(to, first_time_));
+    const int sweep_from = std::max(from, first_time_);
+    const int sweep_to = std::min(to, last_time + 1);
+    if (sweep_from < sweep_to) {
+      SweepArcTan239(ArcTan239Sweep{term_, sum_, sweep_from, sweep_to - 1, chains_}, unit_);
+    }
+    if (to > last_time + 1) Drain(std::max(from, last_time + 1), to);
+  }
+
+ private:
+  void Fill(int from, int to) {
+    for (int t = from; t < to; ++t) {
+      for (int j = 0; j < started_; ++j) {
+        const int element = t - j;
+        if (element <= lead_[j]) continue;
+        if (element == lead_[j] + 1) StartArcTan239Chain(chains_[j], term_[lead_[j]]);
+        ArcTan239Step(chains_[j], term_[element], sum_[element]);
+        if (element == lead_[j] + 2) {
+          lead_[j + 1] = NextLead(term_, lead_[j]);
+          started_ = std::min(kChains, j + 2);
+        }
       }
     }
   }
 
-  SweepArcTan239(ArcTan239Sweep{term, sum, first_time, last_time, chains}, unit);
-
-  for (int t = last_time + 1; t < n + kChains; ++t) {
-    for (int j = t - n; j < kChains; ++j) {
-      const int element = t - j;
-      ArcTan239Step(chains[j], term[element], sum[element]);
+  void Drain(int from, int to) {
+    for (int t = from; t < to; ++t) {
+      for (int j = t - n_; j < kChains; ++j) {
+        const int element = t - j;
+        ArcTan239Step(chains_[j], term_[element], sum_[element]);
+      }
     }
   }
 
-  state.LeadIndex = static_cast<std::int16_t>(lead[kChains]);
+  std::int16_t* term_ = nullptr;
+  std::int32_t* sum_ = nullptr;
+  int n_ = 0;
+  VectorUnit unit_ = VectorUnit::kPortable;
+  int first_time_ = 0;
+  ArcTan239Chain chains_[kChains];
+  int lead_[kChains + 1] = {};
+  int started_ = 1;  // chains whose LeadIndex is settled
+};
+
+void SweepCallsAtOnce(SeriesState& state, VectorUnit unit) {
+  SweptCalls calls;
+  calls.Begin(state.TermArray.data(), state.SumArray.data(), state.ElementCount, state.LeadIndex,
+              state.Divisor, unit);
+  calls.Take(calls.FirstTime(), calls.EndTime());
+  state.LeadIndex = static_cast<std::int16_t>(calls.LeadAfter());
   state.Divisor += 4 * kChains;
 }
+
+// The threaded wavefront's view of the calls of phase 3: group g is calls 16g + 1 to 16g + 16 of
+// this stretch of the phase, swept as by SweepCallsAtOnce.
+class Phase3Groups final : public WavefrontGroups {
+ public:
+  static constexpr int kPhase = 3;
+
+  Phase3Groups(SeriesState& state, PhaseHooks& hooks, VectorUnit unit)
+      : state_(state),
+        hooks_(hooks),
+        unit_(unit),
+        first_divisor_(state.Divisor),
+        first_lead_(state.LeadIndex),
+        groups_(static_cast<std::size_t>(GroupBound(state))) {}
+
+  int Chains() const override { return kChains; }
+  int GroupLimit() const override { return static_cast<int>(groups_.size()); }
+
+  bool Begin(int g) override {
+    const int lead = g == 0 ? first_lead_ : At(g - 1).LeadAfter();
+    if (!SweepFitsAt(lead, state_.ElementCount)) return false;
+    At(g).Begin(state_.TermArray.data(), state_.SumArray.data(), state_.ElementCount, lead,
+                DivisorBefore(g), unit_);
+    return true;
+  }
+  int FirstTime(int g) const override { return At(g).FirstTime(); }
+  int EndTime(int g) const override { return At(g).EndTime(); }
+  int SettledTime(int g) const override { return At(g).SettledTime(); }
+  void Run(int g, int from, int to) override { At(g).Take(from, to); }
+
+  void Show(int g) override {
+    state_.LeadIndex = static_cast<std::int16_t>(At(g).LeadAfter());
+    ShowCalls(state_, hooks_, kPhase, kChains, DivisorBefore(g));
+  }
+
+ private:
+  // LeadIndex moves on by at least two elements per call.
+  static int GroupBound(const SeriesState& state) {
+    return (state.ElementCount - state.LeadIndex + 1) / 2 / kChains + 2;
+  }
+  SweptCalls& At(int g) { return groups_[static_cast<std::size_t>(g)]; }
+  const SweptCalls& At(int g) const { return groups_[static_cast<std::size_t>(g)]; }
+  std::int32_t DivisorBefore(int g) const { return first_divisor_ + 4 * kChains * g; }
+
+  SeriesState& state_;
+  PhaseHooks& hooks_;
+  const VectorUnit unit_;
+  const std::int32_t first_divisor_;
+  const int first_lead_;
+  std::vector<SweptCalls> groups_;
+};
 
 }  // namespace
 
@@ -101,11 +196,21 @@ bool Phase3FastFormApplies(const SeriesState& state) {
   return SumElementsWithin(state.SumArray.data(), lead + 1, n, kLargestQuotient * calls);
 }
 
-void RunPhase3Fast(SeriesState& state, PhaseHooks& hooks, VectorUnit unit) {
-  constexpr int kPhase = 3;
+void RunPhase3Fast(SeriesState& state, PhaseHooks& hooks, VectorUnit unit,
+                   const WavefrontPlan& plan) {
+  if constexpr (kEngineThreads) {
+    if (plan.threads > 1) {
+      Phase3Groups groups(state, hooks, unit);
+      RunWavefront(groups, plan, hooks);
+    }
+  }
   RunFastPhaseLoop(
-      state, hooks, kPhase, kChains, SweepFits,
-      [unit](SeriesState& swept) { SweptCalls(swept, unit); }, OneCall);
+      state, hooks, Phase3Groups::kPhase, kChains, SweepFits,
+      [unit](SeriesState& swept) { SweepCallsAtOnce(swept, unit); }, OneCall);
+}
+
+void RunPhase3Fast(SeriesState& state, PhaseHooks& hooks, VectorUnit unit) {
+  RunPhase3Fast(state, hooks, unit, WavefrontPlan{});
 }
 
 }  // namespace zelmar

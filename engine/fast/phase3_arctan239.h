@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/fast/vector_unit.h"
+#include "engine/fast/wavefront_schedule.h"
 #include "engine/series_state.h"
 
 namespace zelmar {
@@ -14,6 +15,9 @@ namespace zelmar {
 /// form, which then makes the same report.
 bool Phase3FastFormApplies(const SeriesState& state);
 
+/// On one thread, or on the threads of `plan` as RunPhase1Fast.
+void RunPhase3Fast(SeriesState& state, PhaseHooks& hooks, VectorUnit unit,
+                   const WavefrontPlan& plan);
 void RunPhase3Fast(SeriesState& state, PhaseHooks& hooks, VectorUnit unit);
 
 }  // namespace zelmar

@@ -1,6 +1,7 @@
 // The fast form of phases 1 and 3, and its one door: RunPhase1 and RunPhase3 of engine/phases.h,
-// defined here. Nothing outside this folder but its tests includes its headers; the driver and the
-// benchmarks reach the fast form only through these two functions.
+// and RunPhase1OnThreads and RunPhase3OnThreads for the benchmarks, defined here. Nothing outside
+// this folder but its tests includes its headers; the driver and the benchmarks reach the fast
+// form only through these functions.
 //
 // The wavefront. A phase is a long run of calls of ArcTan5Pass (two half-passes each) or
 // ArcTan239Pass, each a left-to-right walk over the elements that carries remainders from one
@@ -23,6 +24,28 @@
 // the first quotient T / (57121 k), the new term T / 57121^2 and the second quotient from it,
 // three divisions instead of four.
 //
+// Every core. Fill, sweep and drain go by time, so a group of calls swept together can be taken
+// through its times in stretches. The next group divides what this one stored: its stretch can
+// run once the stretch before it in its own group is done and the group before has taken the
+// elements the stretch reads (wavefront_schedule.cc). So the phase is a two-dimensional wavefront
+// of tasks (group, stretch), and the task library (oneTBB) runs each on a free thread as soon as
+// it is ready, so that a thread slowed by another program delays one task, not a whole row of
+// them. Each group starts at its own LeadIndex and its stretches shrink with what is left of the
+// arrays, so no thread is handed elements that the terms have already left. The calling thread
+// only watches: it shows each finished group's spinner steps in order, with the break check
+// before each, checks for a break at least every millisecond while it waits, and on a break
+// cancels the tasks not yet begun and waits for those running before the break goes on. A
+// group's LeadIndex after it is read from the term by the stretch that passes the time when the
+// group's last walk has left every element it could reach, before the next group begins; phase
+// 1's TailIndex follows from where it stood (phase1_arctan5.cc, TailCourse), since the term
+// elements a scan would read may already hold the next group's work. The calls of phase 1 whose
+// half-passes end at different elements run one by one between two wavefronts. thread_plan.cc
+// picks the
+// threads: one below about 10000 places, otherwise as many as the cores this process may use
+// (its affinity mask, as the task library counts them) and the arrays give work to; the calls
+// left once the stretches of a group would be too few run on one thread. A build without the
+// task library (ZELMAR_THREADS off) leaves all this out and computes on one thread.
+//
 // Why it is bit-identical to the plain form. Each walk still divides the term that the walk
 // before it stored, and every truncation falls where the plain form makes it: the plain form
 // cuts every division of the calls of one sweep at the same last element (ElementCount, or the
@@ -39,31 +62,55 @@
 // then makes the same report.
 //
 // What proves it: tests/engine_fast compares the fast form, in every vector unit this processor
-// has, with the plain form, state and spinner steps, for every ElementCount up to 753, from any
-// call of each phase (phase 1 also at a size where sweeps run through the scratch element), with
-// the largest divisors the range checks accept, and at the programs' largest sizes, and checks
-// the exact division by every composed divisor and at the extremes of its range; tests/engine
-// checks the plain form, and the digits of pi, through the door.
+// has and on 2, 3, 7 and 64 threads, with the plain form, state and spinner steps, for every
+// ElementCount up to 753, from any call of each phase (phase 1 also at a size where sweeps run
+// through the scratch element), with the largest divisors the range checks accept, and at the
+// programs' largest sizes, breaks a threaded phase at several checks, and checks the exact
+// division by every composed divisor and at the extremes of its range; the tsan preset runs the
+// engine's tests under ThreadSanitizer; tests/engine checks the plain form, and the digits of pi,
+// through the door.
 #include "engine/fast/phase1_arctan5.h"
 #include "engine/fast/phase3_arctan239.h"
+#include "engine/fast/thread_plan.h"
 #include "engine/phases.h"
 
 namespace zelmar {
+namespace {
 
-void RunPhase1(SeriesState& state, PhaseHooks& hooks) {
+WavefrontPlan PlanFor(int element_count, int threads) {
+  if constexpr (kEngineThreads) return PlanForElements(element_count, threads);
+  return WavefrontPlan{};
+}
+
+int CoresToUse() {
+  if constexpr (kEngineThreads) return UsableCores();
+  return 1;
+}
+
+}  // namespace
+
+void RunPhase1OnThreads(SeriesState& state, PhaseHooks& hooks, int threads) {
   if (Phase1FastFormApplies(state)) {
-    RunPhase1Fast(state, hooks, DetectVectorUnit());
+    RunPhase1Fast(state, hooks, DetectVectorUnit(), PlanFor(state.ElementCount, threads));
   } else {
     RunPhase1Plain(state, hooks);
   }
 }
 
-void RunPhase3(SeriesState& state, PhaseHooks& hooks) {
+void RunPhase3OnThreads(SeriesState& state, PhaseHooks& hooks, int threads) {
   if (Phase3FastFormApplies(state)) {
-    RunPhase3Fast(state, hooks, DetectVectorUnit());
+    RunPhase3Fast(state, hooks, DetectVectorUnit(), PlanFor(state.ElementCount, threads));
   } else {
     RunPhase3Plain(state, hooks);
   }
+}
+
+void RunPhase1(SeriesState& state, PhaseHooks& hooks) {
+  RunPhase1OnThreads(state, hooks, CoresToUse());
+}
+
+void RunPhase3(SeriesState& state, PhaseHooks& hooks) {
+  RunPhase3OnThreads(state, hooks, CoresToUse());
 }
 
 }  // namespace zelmar

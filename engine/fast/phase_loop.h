@@ -6,6 +6,18 @@
 
 namespace zelmar {
 
+/// What the plain form shows of `calls` calls that start at `divisor_before`: for each, Divisor
+/// set as the plain form has it at the call's spinner step (4 more per call), then the break
+/// check and the spinner step of `phase`.
+inline void ShowCalls(SeriesState& state, PhaseHooks& hooks, int phase, int calls,
+                      std::int32_t divisor_before) {
+  for (int c = 1; c <= calls; ++c) {
+    state.Divisor = divisor_before + 4 * c;
+    hooks.BreakCheck();
+    hooks.SpinnerStep(phase);
+  }
+}
+
 /// The loop of a fast phase: while LeadIndex < ElementCount, `sweep` runs `calls_per_sweep` calls
 /// at once where `fits` says the state allows it, `single` one call otherwise. Afterwards, for
 /// each call, Divisor is set to what the plain form has at that call's spinner step (4 more per
@@ -23,11 +35,7 @@ void RunFastPhaseLoop(SeriesState& state, PhaseHooks& hooks, int phase, int call
     } else {
       single(state);
     }
-    for (int c = 1; c <= calls; ++c) {
-      state.Divisor = divisor_before + 4 * c;
-      hooks.BreakCheck();
-      hooks.SpinnerStep(phase);
-    }
+    ShowCalls(state, hooks, phase, calls, divisor_before);
   }
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,9 +34,24 @@ struct FastRunner {
   std::string name;
   Phase phase1;
   Phase phase3;
+  int threads = 1;
 };
 
-// The fast forms this processor can run, and the dispatcher that the driver calls.
+// The threaded wavefront with stretches much shorter than in a run, so that the small sizes of
+// these tests are cut into many: 2 and 3 threads, an odd prime, and more threads than stretches.
+constexpr int kTestStretch = 16;
+
+FastRunner ThreadedRunner(int threads) {
+  const WavefrontPlan plan{threads, kTestStretch};
+  const VectorUnit unit = DetectVectorUnit();
+  return {std::to_string(threads) + " threads",
+          [plan, unit](SeriesState& s, PhaseHooks& h) { RunPhase1Fast(s, h, unit, plan); },
+          [plan, unit](SeriesState& s, PhaseHooks& h) { RunPhase3Fast(s, h, unit, plan); },
+          threads};
+}
+
+// The fast forms this processor can run, on one thread and on several, and the dispatcher that
+// the driver calls.
 std::vector<FastRunner> FastRunners() {
   std::vector<FastRunner> runners = {
       {"dispatched", RunPhase1, RunPhase3},
@@ -52,6 +68,9 @@ std::vector<FastRunner> FastRunners() {
     runners.push_back(
         {"neon", [](SeriesState& s, PhaseHooks& h) { RunPhase1Fast(s, h, VectorUnit::kNeon); },
          [](SeriesState& s, PhaseHooks& h) { RunPhase3Fast(s, h, VectorUnit::kNeon); }});
+  }
+  if (kEngineThreads) {
+    for (const int threads : {2, 3, 7, 64}) runners.push_back(ThreadedRunner(threads));
   }
   return runners;
 }
@@ -253,6 +272,7 @@ TEST(FastPhases, ABreakRequestEndsThePhaseBeforeTheNextSpinnerStep) {
   RunPhase1Plain(phase3_start, hooks);
   RunPhase2(phase3_start, hooks);
   for (const FastRunner& runner : FastRunners()) {
+    if (runner.threads > 1) continue;  // the calling thread checks while it waits, too
     for (const long break_at : {1L, 2L, 3L, 8L, 9L, 40L}) {
       for (const int phase : {1, 3}) {
         SeriesState state = CopyOf(phase == 1 ? phase1_start : phase3_start);
@@ -267,6 +287,44 @@ TEST(FastPhases, ABreakRequestEndsThePhaseBeforeTheNextSpinnerStep) {
       }
     }
   }
+}
+
+// On several threads the calling thread also checks while it waits for the tasks, as often as
+// they make it wait: a request at check m leaves at most m - 2 spinner steps done, and the phase
+// ends with the request once the tasks it cancelled are over, before and during the wavefront
+// and in the calls on one thread after it.
+TEST(FastPhases, ABreakRequestEndsAThreadedPhase) {
+  if (!kEngineThreads) GTEST_SKIP() << "built without the task library: no threaded phase";
+  constexpr std::int16_t kElementCount = 600;
+  SeriesState phase1_start = SeededState(kElementCount);
+  SeriesState phase3_start = CopyOf(phase1_start);
+  CountingHooks hooks;
+  RunPhase1Plain(phase3_start, hooks);
+  RunPhase2(phase3_start, hooks);
+  CountingHooks whole_phase3;
+  SeriesState unbroken = CopyOf(phase3_start);
+  RunPhase3Plain(unbroken, whole_phase3);
+  for (const int threads : {2, 3, 7}) {
+    const FastRunner runner = ThreadedRunner(threads);
+    for (const long break_at : {1L, 2L, 5L, 30L, 150L, 240L}) {
+      for (const int phase : {1, 3}) {
+        const std::string label = runner.name + " phase " + std::to_string(phase) +
+                                  " break at check " + std::to_string(break_at);
+        auto state =
+            std::make_unique<SeriesState>(CopyOf(phase == 1 ? phase1_start : phase3_start));
+        CountingHooks breaking;
+        breaking.break_at = break_at;
+        const Phase& run = phase == 1 ? runner.phase1 : runner.phase3;
+        EXPECT_THROW(run(*state, breaking), BreakRequest) << label;
+        EXPECT_EQ(breaking.checks, break_at) << label << ": checks after the request";
+        EXPECT_LE(breaking.spinner_steps[static_cast<std::size_t>(phase)],
+                  std::max(0L, break_at - 2))
+            << label;
+        state.reset();  // a task still at work would now write to freed arrays
+      }
+    }
+  }
+  EXPECT_GT(whole_phase3.spinner_steps[3], 240) << "the latest requests come within phase 3";
 }
 
 struct SpoiltCase {

@@ -3,7 +3,8 @@
 # with none of the project's presets, so with the default generator and the compiler's own
 # warnings left as warnings (GCC 12 warns falsely of -Wrestrict inside std::string at -O3).
 # Only the programs are built (tests off, to keep it quick); the built zelmar_b then runs with a
-# piped reply. Argument: the build type, or "" for none.
+# piped reply. Argument: the build type, or "" for none; the build without a build type is also
+# one on a machine without the task library (oneTBB), whose engine computes on one thread.
 set -euo pipefail
 : "${ZELMAR_SOURCE_DIR:?}"
 source "$(dirname "$0")/piped_run.sh"
@@ -12,7 +13,11 @@ build_type=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 options=(-DZELMAR_TESTS=OFF)
-[ -z "$build_type" ] || options+=("-DCMAKE_BUILD_TYPE=$build_type")
+if [ -n "$build_type" ]; then
+  options+=("-DCMAKE_BUILD_TYPE=$build_type")
+else
+  options+=(-DCMAKE_DISABLE_FIND_PACKAGE_TBB=ON)
+fi
 # The release build with the compiler and linker flags of a Debian package build, where
 # dpkg-buildflags is there to give them; the other build with none.
 unset CMAKE_BUILD_TYPE CXXFLAGS CPPFLAGS LDFLAGS

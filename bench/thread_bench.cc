@@ -1,0 +1,107 @@
+// Phases 1 and 3 of ZELMAR_B's largest size on 1, 2, 4 and 8 threads and on every core this
+// process may use: the time of each, and its speed-up over one thread.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <limits>
+#include <thread>
+
+#include "engine/phases.h"
+
+namespace zelmar::bench {
+namespace {
+
+class NoHooks final : public PhaseHooks {
+ public:
+  void BreakCheck() override {}
+  void SpinnerStep(int) override {}
+};
+
+SeriesState Seeded(int element_count) {
+  constexpr std::int64_t kNoSizeLimit = std::numeric_limits<std::int64_t>::max();
+  SeriesState state;
+  state.ElementCount = static_cast<std::int16_t>(element_count);
+  state.SumArray = DigitArray<std::int32_t>::Create(element_count + 1, kNoSizeLimit);
+  state.TermArray = DigitArray<std::int16_t>::Create(element_count + 1, kNoSizeLimit);
+  state.Divisor = 3;
+  state.LeadIndex = 1;
+  state.TailIndex = 2;
+  state.SumArray[1] = state.TermArray[1] = 3;
+  state.SumArray[2] = state.TermArray[2] = 2000;
+  return state;
+}
+
+SeriesState Phase3Start(int element_count) {
+  SeriesState state = Seeded(element_count);
+  NoHooks hooks;
+  RunPhase1(state, hooks);
+  RunPhase2(state, hooks);
+  return state;
+}
+
+template <class Action>
+double SecondsOf(Action action) {
+  const auto start = std::chrono::steady_clock::now();
+  action();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+using ThreadedPhase = void (*)(SeriesState&, PhaseHooks&, int);
+
+// Each iteration times the phase on the benchmark's threads and on one thread, from fresh copies
+// of the same state; the reported time is the median of the threaded runs.
+void TimePhase(benchmark::State& bench, SeriesState (*start)(int), ThreadedPhase phase) {
+  const int element_count = static_cast<int>(bench.range(0));
+  const int threads = static_cast<int>(bench.range(1));
+  double one_thread = 0;
+  double threaded = 0;
+  for (auto _ : bench) {
+    SeriesState alone = start(element_count);
+    SeriesState shared = start(element_count);
+    NoHooks hooks;
+    one_thread += SecondsOf([&] { phase(alone, hooks, 1); });
+    const double seconds = SecondsOf([&] { phase(shared, hooks, threads); });
+    threaded += seconds;
+    bench.SetIterationTime(seconds);
+    if (alone.SumArray[element_count] != shared.SumArray[element_count]) {
+      bench.SkipWithError("the threaded form left another SumArray");
+      return;
+    }
+  }
+  bench.counters["one_thread_over_threads"] = one_thread / threaded;
+}
+
+void BM_Phase1Threads(benchmark::State& bench) { TimePhase(bench, Seeded, RunPhase1OnThreads); }
+void BM_Phase3Threads(benchmark::State& bench) {
+  TimePhase(bench, Phase3Start, RunPhase3OnThreads);
+}
+
+void ThreadCounts(benchmark::internal::Benchmark* bench) {
+  const int cores = static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
+  for (const int element_count : {2503, 8192, 32765}) {
+    for (const int threads : {1, 2, 4, 8}) {
+      if (threads < cores) bench->Args({element_count, threads});
+    }
+    bench->Args({element_count, cores});
+  }
+}
+
+BENCHMARK(BM_Phase1Threads)
+    ->Apply(ThreadCounts)
+    ->ArgNames({"ElementCount", "threads"})
+    ->Repetitions(5)
+    ->ReportAggregatesOnly()
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Phase3Threads)
+    ->Apply(ThreadCounts)
+    ->ArgNames({"ElementCount", "threads"})
+    ->Repetitions(5)
+    ->ReportAggregatesOnly()
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace zelmar::bench

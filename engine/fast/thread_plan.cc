@@ -1,0 +1,51 @@
+#include "engine/fast/thread_plan.h"
+
+#include <oneapi/tbb/info.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <new>
+
+namespace zelmar {
+namespace {
+
+// Below this many elements (about 10000 places) a phase is over before the threads pay for
+// themselves: see the thread counts in bench/phase_bench.cc.
+constexpr int kSmallestThreadedElementCount = 2500;
+// A stretch of 256 times of sixteen chains is a few microseconds of work, well above what handing
+// a task to the library costs.
+constexpr int kSmallestBlock = 256;
+
+// Room that a thread takes from the address space besides its stack: the memory allocator keeps
+// an arena for each thread that allocates, reserved 64 MiB at a time, and the library its share.
+constexpr std::size_t kRoomBesidesStack = std::size_t{65} << 20;
+constexpr std::size_t kSpareRoom = std::size_t{16} << 20;
+
+// The task library ends the process when it cannot start a thread, and a thread's stack comes
+// from the address space like the arrays: under a limit on it the phase does without threads
+// unless the allocator can give, for a moment, room for all their stacks and more.
+bool RoomForThreads(int threads) {
+  const std::size_t room =
+      static_cast<std::size_t>(threads) * (kWorkerStackBytes + kRoomBesidesStack) + kSpareRoom;
+  void* volatile probe = ::operator new(room, std::nothrow);
+  if (probe == nullptr) return false;
+  ::operator delete(probe);
+  return true;
+}
+
+}  // namespace
+
+int UsableCores() { return std::max(1, oneapi::tbb::info::default_concurrency()); }
+
+WavefrontPlan PlanForElements(int element_count, int most_threads) {
+  WavefrontPlan plan;
+  plan.smallest_block = kSmallestBlock;
+  if (element_count < kSmallestThreadedElementCount) return plan;
+  // Each thread should find two stretches of the wave ahead of it.
+  const int most_useful = std::max(1, element_count / (4 * kSmallestBlock));
+  const int threads = std::max(1, std::min(most_threads, most_useful));
+  if (threads > 1 && RoomForThreads(threads)) plan.threads = threads;
+  return plan;
+}
+
+}  // namespace zelmar
