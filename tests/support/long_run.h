@@ -10,9 +10,10 @@ namespace zelmar::testing {
 #endif
 #endif
 
-/// A request for ZELMAR_B that keeps it computing for a second or two, long enough for keys and
-/// signals to reach each phase: the largest one in an optimised build, a smaller one where the
-/// address sanitizer makes every step many times slower.
+/// A long request for ZELMAR_B: the largest one in an optimised build, a smaller one where the
+/// address sanitizer makes every step many times slower. Its run is long in output (a digit block
+/// that fills the pipes and FIFOs the tests hold it with), not necessarily in time: the tests hold
+/// it at the stage they aim at and never count on how long it computes.
 #ifdef ZELMAR_ADDRESS_SANITIZER
 inline constexpr const char* kLongRun = "40000";
 #else
