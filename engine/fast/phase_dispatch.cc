@@ -10,7 +10,8 @@
 // the walk of each later chain one element behind the one before. At each step of the sweep
 // every walk takes one element, the element that the walk ahead of it finished a step earlier.
 // The remainder chains of different walks do not depend on one another within a step, so they
-// fill the vector lanes (wavefront_avx2.cc) or the pipeline (wavefront_portable.cc); a short fill
+// fill the vector lanes (wavefront_avx2.cc on x86-64, wavefront_neon.cc on ARM64, chosen in
+// vector_unit.cc) or the pipeline (wavefront_portable.cc); a short fill
 // before the sweep and a drain after it, element by element, start and end the staircase at
 // LeadIndex and at the last element. phase_loop.h counts off the spinner steps of the calls swept
 // together. Where the calls of one sweep would not all end at the same element (phase 1 while
@@ -40,11 +41,10 @@
 // 1's TailIndex follows from where it stood (phase1_arctan5.cc, TailCourse), since the term
 // elements a scan would read may already hold the next group's work. The calls of phase 1 whose
 // half-passes end at different elements run one by one between two wavefronts. thread_plan.cc
-// picks the
-// threads: one below about 10000 places, otherwise as many as the cores this process may use
-// (its affinity mask, as the task library counts them) and the arrays give work to; the calls
-// left once the stretches of a group would be too few run on one thread. A build without the
-// task library (ZELMAR_THREADS off) leaves all this out and computes on one thread.
+// picks the threads: one below about 10000 places, otherwise as many as the cores this process
+// may use (its affinity mask, as the task library counts them) and the arrays give work to; the
+// calls left once the stretches of a group would be too few run on one thread. A build without
+// the task library (ZELMAR_THREADS off) leaves all this out and computes on one thread.
 //
 // Why it is bit-identical to the plain form. Each walk still divides the term that the walk
 // before it stored, and every truncation falls where the plain form makes it: the plain form
