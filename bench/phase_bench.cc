@@ -4,9 +4,9 @@
 
 #include <chrono>
 #include <cstdint>
-#include <limits>
 #include <vector>
 
+#include "bench/series_states.h"
 #include "engine/phases.h"
 
 namespace zelmar::bench {
@@ -49,35 +49,6 @@ class IndexLog final : public PhaseHooks {
   std::vector<int> leads_;
   std::vector<int> tails_;
 };
-
-class NoHooks final : public PhaseHooks {
- public:
-  void BreakCheck() override {}
-  void SpinnerStep(int) override {}
-};
-
-SeriesState SeededState(int element_count) {
-  constexpr std::int64_t kNoSizeLimit = std::numeric_limits<std::int64_t>::max();
-  SeriesState state;
-  state.ElementCount = static_cast<std::int16_t>(element_count);
-  state.SumArray = DigitArray<std::int32_t>::Create(element_count + 1, kNoSizeLimit);
-  state.TermArray = DigitArray<std::int16_t>::Create(element_count + 1, kNoSizeLimit);
-  state.Divisor = 3;
-  state.LeadIndex = 1;
-  state.TailIndex = 2;
-  state.SumArray[1] = state.TermArray[1] = 3;
-  state.SumArray[2] = state.TermArray[2] = 2000;
-  return state;
-}
-
-// The state that phase 3 starts from.
-SeriesState AfterPhase2(int element_count) {
-  SeriesState state = SeededState(element_count);
-  NoHooks hooks;
-  RunPhase1(state, hooks);
-  RunPhase2(state, hooks);
-  return state;
-}
 
 bool SameState(const SeriesState& a, const SeriesState& b) {
   for (int i = 0; i <= a.ElementCount + 1; ++i) {

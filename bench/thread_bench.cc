@@ -5,41 +5,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <limits>
 #include <thread>
 
+#include "bench/series_states.h"
 #include "engine/phases.h"
 
 namespace zelmar::bench {
 namespace {
-
-class NoHooks final : public PhaseHooks {
- public:
-  void BreakCheck() override {}
-  void SpinnerStep(int) override {}
-};
-
-SeriesState Seeded(int element_count) {
-  constexpr std::int64_t kNoSizeLimit = std::numeric_limits<std::int64_t>::max();
-  SeriesState state;
-  state.ElementCount = static_cast<std::int16_t>(element_count);
-  state.SumArray = DigitArray<std::int32_t>::Create(element_count + 1, kNoSizeLimit);
-  state.TermArray = DigitArray<std::int16_t>::Create(element_count + 1, kNoSizeLimit);
-  state.Divisor = 3;
-  state.LeadIndex = 1;
-  state.TailIndex = 2;
-  state.SumArray[1] = state.TermArray[1] = 3;
-  state.SumArray[2] = state.TermArray[2] = 2000;
-  return state;
-}
-
-SeriesState Phase3Start(int element_count) {
-  SeriesState state = Seeded(element_count);
-  NoHooks hooks;
-  RunPhase1(state, hooks);
-  RunPhase2(state, hooks);
-  return state;
-}
 
 template <class Action>
 double SecondsOf(Action action) {
@@ -73,9 +45,11 @@ void TimePhase(benchmark::State& bench, SeriesState (*start)(int), ThreadedPhase
   bench.counters["one_thread_over_threads"] = one_thread / threaded;
 }
 
-void BM_Phase1Threads(benchmark::State& bench) { TimePhase(bench, Seeded, RunPhase1OnThreads); }
+void BM_Phase1Threads(benchmark::State& bench) {
+  TimePhase(bench, SeededState, RunPhase1OnThreads);
+}
 void BM_Phase3Threads(benchmark::State& bench) {
-  TimePhase(bench, Phase3Start, RunPhase3OnThreads);
+  TimePhase(bench, AfterPhase2, RunPhase3OnThreads);
 }
 
 void ThreadCounts(benchmark::internal::Benchmark* bench) {
