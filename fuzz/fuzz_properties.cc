@@ -113,7 +113,12 @@ std::string CheckReplyParser(std::string_view reply) {
     if (outcome.kind == Kind::kRetry && negated.kind != Kind::kRetry) {
       return name + "with a minus in front it reads as " + Describe(negated);
     }
-    if (outcome.kind == Kind::kValue && outcome.value != INT32_MIN &&
+    // The most negative value of a type mark has no positive counterpart of that mark:
+    // -&HFFFF8000% is 32768, which % does not take.
+    const bool most_negative_of_mark =
+        outcome.value == INT32_MIN ||
+        (outcome.value == INT16_MIN && reply.find('%') != std::string_view::npos);
+    if (outcome.kind == Kind::kValue && !most_negative_of_mark &&
         negated != ReplyOutcome{Kind::kValue, -outcome.value}) {
       return name + "with a minus in front it reads as " + Describe(negated);
     }
