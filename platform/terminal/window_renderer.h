@@ -19,16 +19,8 @@ namespace zelmar {
 /// screen whole in the new form.
 class WindowRenderer final : public ScreenRenderer {
  public:
-  struct Options {
-    /// Code 2 as U+263B rather than "*".
-    bool utf8 = true;
-    /// Colours as the attributes say; false (NO_COLOR) for none at all, bold kept.
-    bool colours = true;
-    /// A monotonic clock in milliseconds.
-    std::function<std::int64_t()> now;
-    /// The console's lowest row that holds anything, for the signal handlers; may be null.
-    std::atomic<int>* last_row = nullptr;
-  };
+  /// The console's options; the transcript takes its glyphs and clock from them too.
+  using Options = TerminalRenderer::Options;
 
   /// Begins in the form the window takes: the console's modes set, or the transcript.
   WindowRenderer(BufferedOutput& out, Options options, bool holds_console);
