@@ -7,9 +7,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <future>
 #include <string>
+#include <thread>
 
 namespace zelmar {
 namespace {
@@ -94,7 +96,7 @@ TEST_F(OutputWaitTest, AWaitForRoomEndsOnARequestToEndWhetherTheDescriptorBlocks
   for (const bool non_blocking : {true, false}) {
     SCOPED_TRACE(non_blocking ? "non-blocking" : "blocking");
     RequestFlags own;
-    int waits = 0;
+    std::atomic<int> waits = 0;
     const OutputWait this_wait{own, [&waits] { ++waits; }};
     int fds[2];
     FullPipe(fds, non_blocking);
@@ -104,6 +106,9 @@ TEST_F(OutputWaitTest, AWaitForRoomEndsOnARequestToEndWhetherTheDescriptorBlocks
       return this_wait.Write(fds[1], std::string(100000, 'y'));
     });
     const pthread_t thread = writer_thread.get_future().get();
+    // The request comes once the writer waits: one that came before would end the write
+    // before any wait began, with nothing to show.
+    while (waits.load() == 0) std::this_thread::yield();
     own.Terminate(143);
     pthread_kill(thread, SIGUSR1);
     EXPECT_EQ(written.get(), EINTR);
