@@ -8,8 +8,10 @@
 #include <signal.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/support/held_run.h"
+#include "tests/support/programs_under_test.h"
 #include "tests/support/pty_run.h"
 #include "tests/support/scratch_folder.h"
 
@@ -36,7 +38,9 @@ TEST(HangUpTest, RunEndsAtOnceWithTheStatusOfSigHup) {
   for (const Case& c : cases) {
     testing::ScratchFolder dir;
     testing::HeldResultFile file(dir / "pi.txt", c.stage == Stage::kAwaitingReader);
-    testing::PtyRun run(ZELMAR_B_PATH, dir.path(), {"TERM=xterm"}, c.ignore_hangup_signal);
+    std::vector<std::string> environment = testing::EndedOnPurposeEnvironment();
+    environment.push_back("TERM=xterm");
+    testing::PtyRun run(ZELMAR_B_PATH, dir.path(), environment, c.ignore_hangup_signal);
     ASSERT_TRUE(run.ReadUntil("How many digits? ")) << c.name << "\n" << run.output();
     // Whether the program waits for a key, its output read meanwhile.
     const auto waits_for_a_key = [&run] {

@@ -1,18 +1,26 @@
-// zelmar_job_control [--bg] REPORT PROGRAM [ARG...]: does to PROGRAM what a job-control shell
-// does on Ctrl+Z and `fg` (or `bg`, with --bg), on the terminal that is its standard input, and
-// writes down what it saw.
+// zelmar_job_control [--started-in-background] REPORT STEPS PROGRAM [ARG...]: does to PROGRAM what
+// a job-control shell does on Ctrl+Z, `bg` and `fg`, on the terminal that is its standard input,
+// and writes down what it saw.
 //
 // It starts PROGRAM in a process group of its own and makes that group the terminal's foreground
-// group. At the first SIGUSR1 it sends SIGTSTP to the group, waits until the program has stopped
-// and takes the terminal back, as a shell would, and compares the terminal's modes with those it
-// had before the program started. At the second SIGUSR1 it gives the terminal to the program
-// again (not with --bg: the program goes on in the background) and sends SIGCONT. When the program
-// ends it takes the terminal back and compares once more. Each step is one line of REPORT:
+// group (with --started-in-background it leaves the terminal to itself, as `PROGRAM &` does).
+// STEPS is a comma-separated list of what to do, one step at each SIGUSR1 the test sends:
+//
+//   stop  sends SIGTSTP to the group, waits until the program has stopped, takes the terminal
+//         back and compares its modes with those it had before the program started;
+//   bg    continues the stopped program, the terminal left to this process (the background);
+//   fg    gives the terminal to the program and sends SIGCONT, stopped or not (the foreground).
+//
+// When the program ends, the steps left are not taken; the terminal is taken back and compared
+// once more. Each thing seen is one line of REPORT:
 //
 //   helper PID / program PID / stopped by signal N / terminal as before (or: terminal changed:
-//   ...) / continued / exit status N (or: killed by signal N) / terminal as before
+//   ..., or: terminal gone) / continued / in the foreground / exit status N (or: killed by
+//   signal N)
 //
-// Its own exit status is 0 when every step happened as described, 1 otherwise.
+// This process ignores SIGHUP (the program does not), so that it still writes down how the program
+// ended after the terminal has hung up. Its exit status is 0 when every step taken happened as
+// described and the terminal was as before at each comparison, 1 otherwise, 2 on a usage error.
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -21,7 +29,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -49,7 +60,10 @@ bool SameModes(const termios& a, const termios& b) {
 bool TakeBackAndCompare(const termios& before) {
   tcsetpgrp(STDIN_FILENO, getpgrp());
   termios now{};
-  tcgetattr(STDIN_FILENO, &now);
+  if (tcgetattr(STDIN_FILENO, &now) != 0) {
+    Note("terminal gone");
+    return false;
+  }
   if (SameModes(before, now)) {
     Note("terminal as before");
     return true;
@@ -58,23 +72,120 @@ bool TakeBackAndCompare(const termios& before) {
   return false;
 }
 
-/// Waits for the test's next SIGUSR1; false if none comes within a minute.
-bool AwaitCue(const sigset_t& cue) {
-  const timespec minute{60, 0};
-  return sigtimedwait(&cue, nullptr, &minute) == SIGUSR1;
+std::vector<std::string> Steps(const char* list) {
+  std::vector<std::string> steps;
+  std::stringstream in(list);
+  for (std::string step; std::getline(in, step, ',');) steps.push_back(step);
+  return steps;
 }
+
+bool KnownStep(const std::string& step) { return step == "stop" || step == "bg" || step == "fg"; }
+
+/// The program and what this process knows of it.
+class Job {
+ public:
+  explicit Job(pid_t pid) : pid_(pid) {}
+
+  bool ended() const { return end_.has_value(); }
+
+  /// Waits for the test's next SIGUSR1 while the program runs; false when none comes within a
+  /// minute or the program ends first.
+  bool AwaitCue(const sigset_t& cue) {
+    const timespec minute{60, 0};
+    for (;;) {
+      const int signal_number = sigtimedwait(&cue, nullptr, &minute);
+      if (signal_number == SIGUSR1) return !NoteEndIfOver(WNOHANG);
+      if (signal_number != SIGCHLD || NoteEndIfOver(WNOHANG)) return false;
+    }
+  }
+
+  bool Stop() {
+    kill(-pid_, SIGTSTP);
+    int status = 0;
+    if (waitpid(pid_, &status, WUNTRACED) != pid_) return false;
+    if (!WIFSTOPPED(status)) {
+      NoteEnd(status);
+      return false;
+    }
+    stopped_ = true;
+    Note("stopped by signal " + std::to_string(WSTOPSIG(status)));
+    return true;
+  }
+
+  bool Continue(bool to_the_foreground) {
+    if (to_the_foreground) tcsetpgrp(STDIN_FILENO, pid_);
+    kill(-pid_, SIGCONT);
+    if (!stopped_) {
+      Note(to_the_foreground ? "in the foreground" : "not stopped");
+      return to_the_foreground;
+    }
+    int status = 0;
+    if (waitpid(pid_, &status, WCONTINUED) != pid_) return false;
+    if (!WIFCONTINUED(status)) {
+      NoteEnd(status);
+      return false;
+    }
+    stopped_ = false;
+    Note("continued");
+    return true;
+  }
+
+  void WaitForTheEnd() {
+    if (!ended()) NoteEndIfOver(0);
+  }
+
+ private:
+  /// Notes the program's end if it has ended (waiting for it with `options` 0); true if it has.
+  /// A stop that this process did not ask for (the terminal stopping a background job) is noted
+  /// too.
+  bool NoteEndIfOver(int options) {
+    if (ended()) return true;
+    int status = 0;
+    while (waitpid(pid_, &status, options | WUNTRACED) == pid_) {
+      if (!WIFSTOPPED(status)) {
+        NoteEnd(status);
+        return true;
+      }
+      stopped_ = true;
+      Note("stopped by signal " + std::to_string(WSTOPSIG(status)));
+    }
+    return false;
+  }
+
+  void NoteEnd(int status) {
+    end_ = status;
+    if (WIFEXITED(status)) {
+      Note("exit status " + std::to_string(WEXITSTATUS(status)));
+    } else if (WIFSIGNALED(status)) {
+      Note("killed by signal " + std::to_string(WTERMSIG(status)));
+    }
+  }
+
+  pid_t pid_;
+  bool stopped_ = false;
+  std::optional<int> end_;
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool background = argc > 1 && std::strcmp(argv[1], "--bg") == 0;
-  if (background) {
+  const bool started_in_background =
+      argc > 1 && std::strcmp(argv[1], "--started-in-background") == 0;
+  if (started_in_background) {
     --argc;
     ++argv;
   }
-  if (argc < 3) {
-    std::fprintf(stderr, "usage: %s [--bg] REPORT PROGRAM [ARG...]\n", argv[0]);
+  if (argc < 4) {
+    std::fprintf(stderr, "usage: %s [--started-in-background] REPORT STEPS PROGRAM [ARG...]\n",
+                 argv[0]);
     return 2;
+  }
+  const std::vector<std::string> steps = Steps(argv[2]);
+  for (const std::string& step : steps) {
+    if (!KnownStep(step)) {
+      std::fprintf(stderr, "%s: unknown step %s\n", argv[0], step.c_str());
+      return 2;
+    }
   }
   report = std::fopen(argv[1], "w");
   if (report == nullptr) return 2;
@@ -87,9 +198,11 @@ int main(int argc, char** argv) {
   signal(SIGTTOU, SIG_IGN);
   signal(SIGTTIN, SIG_IGN);
   signal(SIGTSTP, SIG_IGN);
+  signal(SIGHUP, SIG_IGN);
   sigset_t cue;
   sigemptyset(&cue);
   sigaddset(&cue, SIGUSR1);
+  sigaddset(&cue, SIGCHLD);
   sigprocmask(SIG_BLOCK, &cue, nullptr);
   Note("helper " + std::to_string(getpid()));
 
@@ -101,43 +214,35 @@ int main(int argc, char** argv) {
     char ready = 0;
     close(go[1]);
     if (read(go[0], &ready, 1) != 1) _exit(127);
-    signal(SIGTTOU, SIG_DFL);
-    signal(SIGTTIN, SIG_DFL);
-    signal(SIGTSTP, SIG_DFL);
+    for (const int signal_number : {SIGTTOU, SIGTTIN, SIGTSTP, SIGHUP}) {
+      signal(signal_number, SIG_DFL);
+    }
     sigprocmask(SIG_UNBLOCK, &cue, nullptr);
-    execv(argv[2], argv + 2);
+    execv(argv[3], argv + 3);
     _exit(127);
   }
   setpgid(program, program);
-  tcsetpgrp(STDIN_FILENO, program);
+  if (!started_in_background) tcsetpgrp(STDIN_FILENO, program);
   close(go[0]);
   if (write(go[1], "g", 1) != 1) return 2;
   close(go[1]);
   Note("program " + std::to_string(program));
 
-  bool well = AwaitCue(cue);
-  int status = 0;
-  kill(-program, SIGTSTP);
-  waitpid(program, &status, WUNTRACED);
-  if (WIFSTOPPED(status)) {
-    Note("stopped by signal " + std::to_string(WSTOPSIG(status)));
-    well = TakeBackAndCompare(before) && well;
-
-    well = AwaitCue(cue) && well;
-    if (!background) tcsetpgrp(STDIN_FILENO, program);
-    kill(-program, SIGCONT);
-    waitpid(program, &status, WCONTINUED);
-    Note(WIFCONTINUED(status) ? "continued" : "not continued");
-    waitpid(program, &status, 0);
-  } else {
-    well = false;
-    Note("not stopped");
+  Job job(program);
+  bool well = true;
+  for (const std::string& step : steps) {
+    if (!job.AwaitCue(cue)) {
+      well = job.ended() && well;
+      break;
+    }
+    if (step == "stop") {
+      well = job.Stop() && TakeBackAndCompare(before) && well;
+    } else {
+      well = job.Continue(step == "fg") && well;
+    }
+    if (job.ended()) break;
   }
-  if (WIFEXITED(status)) {
-    Note("exit status " + std::to_string(WEXITSTATUS(status)));
-  } else if (WIFSIGNALED(status)) {
-    Note("killed by signal " + std::to_string(WTERMSIG(status)));
-  }
+  job.WaitForTheEnd();
   well = TakeBackAndCompare(before) && well;
   return well ? 0 : 1;
 }

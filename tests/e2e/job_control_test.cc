@@ -19,6 +19,7 @@
 
 #include "tests/support/held_run.h"
 #include "tests/support/long_run.h"
+#include "tests/support/programs_under_test.h"
 #include "tests/support/run_stage.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/shell_command.h"
@@ -78,8 +79,8 @@ class SuspendAtStage : public ::testing::TestWithParam<RunStage> {
   /// would; the terminal is the shell's again. The helper's second cue resumes the program in the
   /// foreground, or with `resume_in_background` in the background.
   void StartHoldAndStop(bool resume_in_background = false) {
-    tmux.Run(e2e::ShellQuote(ZELMAR_JOB_CONTROL_PATH) + (resume_in_background ? " --bg " : " ") +
-             e2e::ShellQuote(ReportPath()) + " " + e2e::ShellQuote(ZELMAR_B_PATH));
+    tmux.Run(e2e::ShellQuote(ZELMAR_JOB_CONTROL_PATH) + " " + e2e::ShellQuote(ReportPath()) +
+             (resume_in_background ? " stop,bg " : " stop,fg ") + e2e::ShellQuote(ZELMAR_B_PATH));
     ASSERT_TRUE(
         WaitForScreen([](const PaneScreen& p) { return p.Row(1) == "How many digits?"; }, s))
         << s.Dump();
@@ -113,7 +114,7 @@ class SuspendAtStage : public ::testing::TestWithParam<RunStage> {
 
   testing::ScratchFolder drive;
   testing::HeldResultFile file{drive.path() + "/pi.txt"};
-  TmuxSession tmux{drive.path()};
+  TmuxSession tmux{drive.path(), testing::EndedOnPurposeEnvironment()};
   const RunStage stage = GetParam();
   PaneScreen s;
   int helper = 0;
@@ -149,6 +150,7 @@ TEST_P(SuspendAtStage, StopGivesTheTerminalBackAndContinueFinishesTheRun) {
     case RunStage::kClosingPrompt:
       tmux.Type("x");
       break;
+    case RunStage::kPhase:
     case RunStage::kResultFile:
     case RunStage::kAwaitingReader:
       break;

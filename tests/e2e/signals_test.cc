@@ -13,24 +13,19 @@
 // the process is gone within a second of a terminating signal, what it wrote of pi.txt is a
 // prefix of the complete file, and the exit status is the one the signal calls for.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <memory>
 #include <string>
 #include <thread>
 
-#include "tests/support/child_process.h"
 #include "tests/support/held_run.h"
 #include "tests/support/long_run.h"
+#include "tests/support/programs_under_test.h"
 #include "tests/support/run_stage.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/shell_command.h"
@@ -78,20 +73,8 @@ std::string LastFullDigitRow(const char* reply) {
   return "  : " + std::to_string(12 * 5 * (groups / 5));
 }
 
-/// The complete result file of an undisturbed run of the long request, made once.
-const std::string& CompleteFile() {
-  static const std::string file = [] {
-    testing::ScratchFolder drive;
-    testing::ChildLaunch launch;
-    launch.argv = {ZELMAR_B_PATH};
-    launch.input = std::string(kLongRun) + "\n";
-    launch.directory = drive.path();
-    launch.timeout_ms = 120000;
-    testing::RunChild(launch);
-    return drive.Read("pi.txt").value_or("");
-  }();
-  return file;
-}
+/// The complete result file of an undisturbed run of the long request.
+const std::string& CompleteFile() { return testing::CompleteResultFile(ZELMAR_B_PATH, kLongRun); }
 
 bool IsSpinnerGlyph(const std::string& glyph) {
   return glyph == "|" || glyph == "/" || glyph == "-" || glyph == "\\";
@@ -107,17 +90,6 @@ std::string Progress(const PaneScreen& s, int phase) {
 /// Whether the screen shows that the run has begun: the reply taken and the progress row begun.
 bool RunHasBegun(const PaneScreen& s) {
   return !Progress(s, 1).empty() && s.Row(1) == std::string("How many digits? ") + kLongRun;
-}
-
-/// Whether the shell's report of the exit status stands on a row of its own, with nothing the
-/// program wrote left on it: the program gave the terminal back with the cursor below its rows.
-bool ShellReportsOnAFreshRow(const PaneScreen& s) {
-  const int row = s.FindRow("EXIT");
-  if (row == 0) return false;
-  const std::string text = s.Row(row);
-  const std::size_t equals = text.find('=');
-  return text.starts_with("EXIT") && equals != std::string::npos && equals + 1 < text.size() &&
-         text.find_first_not_of("0123456789", equals + 1) == std::string::npos;
 }
 
 class SignalAtStage : public ::testing::TestWithParam<Trial> {
@@ -188,7 +160,7 @@ class SignalAtStage : public ::testing::TestWithParam<Trial> {
 
   testing::ScratchFolder drive;
   HeldResultFile file{drive.path() + "/pi.txt", stage() == RunStage::kAwaitingReader};
-  TmuxSession tmux{drive.path()};
+  TmuxSession tmux{drive.path(), testing::EndedOnPurposeEnvironment()};
   int pid = 0;
   PaneScreen held;
   std::chrono::steady_clock::time_point sent_at;
@@ -234,7 +206,7 @@ TEST_P(SignalAtStage, EndsAsTheSignalSaysWithTheTerminalGivenBack) {
         << "the signal came at the prompt\n"
         << s.Dump();
   }
-  EXPECT_TRUE(ShellReportsOnAFreshRow(s))
+  EXPECT_TRUE(testing::ShellReportsOnAFreshRow(s))
       << "the shell's report stands on a row the program wrote: the terminal was given back "
          "with the cursor inside the program's rows, not below them\n"
       << s.Dump();
@@ -287,7 +259,7 @@ TEST(BrokenPipe, AReaderGoneFromStandardOutputEndsTheRunAsSigpipeWouldAtEverySta
     testing::ScratchFolder drive;
     HeldResultFile output(drive.path() + "/out.fifo");
     HeldResultFile file(drive.path() + "/pi.txt");
-    TmuxSession tmux(drive.path());
+    TmuxSession tmux(drive.path(), testing::EndedOnPurposeEnvironment());
     tmux.Run(e2e::ShellQuote(ZELMAR_B_PATH) + " > out.fifo");
     int pid = 0;
     for (int look = 0; look < 2000 && pid == 0; ++look) {
@@ -322,7 +294,7 @@ TEST(CpuLimit, ASoftLimitReachedEndsTheRunAsSigxcpuSays) {
   const std::string& complete = CompleteFile();
   testing::ScratchFolder drive;
   HeldResultFile file(drive.path() + "/pi.txt");
-  TmuxSession tmux(drive.path());
+  TmuxSession tmux(drive.path(), testing::EndedOnPurposeEnvironment());
   const std::string spend_a_second =
       "t=$(getconf CLK_TCK); while :; do read -r l < /proc/$$/stat; set -- $l; "
       "[ $((${14} + ${15})) -ge $t ] && break; done; exec " +
@@ -339,75 +311,14 @@ TEST(CpuLimit, ASoftLimitReachedEndsTheRunAsSigxcpuSays) {
   tmux.Keys({"Enter"});
   file.Release();
   EXPECT_EQ(tmux.WaitForExit(&s), 128 + SIGXCPU) << s.Dump();
-  EXPECT_TRUE(ShellReportsOnAFreshRow(s)) << s.Dump();
+  EXPECT_TRUE(testing::ShellReportsOnAFreshRow(s)) << s.Dump();
   EXPECT_TRUE(tmux.ModesAsBefore());
   EXPECT_TRUE(tmux.ShellEchoesNormally(&s)) << s.Dump();
   EXPECT_TRUE(testing::IsResultFilePrefix(file.Finish(), complete));
 }
 
-// A run held inside each of its four phases. The printer echo, switched on at the prompt, copies
-// a fixed stream (the reply, then a glyph and a line end for each spinner step and each done
-// mark) into prn.txt, a FIFO of one page that the test has filled so that exactly `room` bytes
-// remain: the echo waits for room at the byte the test chose, in the phase it chose.
+// A run held inside each of its four phases by the printer echo (see PhaseHold).
 constexpr const char* kPhaseRun = "100";
-
-/// The printer's stream of a whole run of kPhaseRun places with the echo on from the prompt.
-const std::string& WholeEcho() {
-  static const std::string echo = [] {
-    testing::ScratchFolder drive;
-    HeldResultFile file(drive.path() + "/pi.txt");
-    TmuxSession tmux(drive.path());
-    tmux.Run(e2e::ShellQuote(ZELMAR_B_PATH));
-    if (!tmux.WaitForText("How many digits?")) return std::string();
-    const int pid = tmux.ProgramPid();
-    if (!testing::HoldUntil(file, pid, [pid] { return WaitsForAKey(pid); })) return std::string();
-    tmux.Keys({"C-p"});
-    tmux.Type(kPhaseRun);
-    tmux.Keys({"Enter"});
-    file.Release();
-    tmux.WaitForExit();
-    file.Finish();
-    return drive.Read("prn.txt").value_or("");
-  }();
-  return echo;
-}
-
-/// Where the echo is to wait in `phase`: after the first spinner step of phase 1, or after the
-/// done mark of the phase before; 0 when the stream has no such place.
-std::size_t HoldingPlace(const std::string& echo, int phase) {
-  std::size_t at = echo.find("\r\n");
-  if (at == std::string::npos) return 0;
-  at += 2;  // the reply's line
-  if (phase == 1) return echo.size() > at + 3 ? at + 3 : 0;
-  for (int done = 1; done < phase; ++done) {
-    at = echo.find('\x02', at);
-    if (at == std::string::npos) return 0;
-    at += 1;
-  }
-  return at + 2;
-}
-
-/// prn.txt as a FIFO of one page that the test keeps open at both ends, `room` bytes free.
-class PrinterWithRoom {
- public:
-  PrinterWithRoom(const std::string& path, std::size_t room) {
-    if (mkfifo(path.c_str(), 0666) != 0) return;
-    fd_ = open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-    if (fd_ < 0 || fcntl(fd_, F_SETPIPE_SZ, 4096) != 4096) return;
-    const std::string filler(4096 - room, '.');
-    ready_ = write(fd_, filler.data(), filler.size()) == static_cast<ssize_t>(filler.size());
-  }
-  ~PrinterWithRoom() {
-    if (fd_ >= 0) close(fd_);
-  }
-  PrinterWithRoom(const PrinterWithRoom&) = delete;
-  PrinterWithRoom& operator=(const PrinterWithRoom&) = delete;
-  bool ready() const { return ready_; }
-
- private:
-  int fd_ = -1;
-  bool ready_ = false;
-};
 
 struct PhaseTrial {
   int signal;
@@ -423,15 +334,10 @@ class SignalInPhase : public ::testing::TestWithParam<PhaseTrial> {};
 TEST_P(SignalInPhase, EndsAsTheSignalSaysWithTheTerminalGivenBack) {
   const int signal = GetParam().signal;
   const int phase = GetParam().phase;
-  const std::string& echo = WholeEcho();
-  ASSERT_EQ(std::count(echo.begin(), echo.end(), '\x02'), 4) << "the echo of a whole run";
-  const std::size_t room = HoldingPlace(echo, phase);
-  ASSERT_GT(room, 0u);
-  ASSERT_LT(room, 4096u);
   testing::ScratchFolder drive;
-  PrinterWithRoom printer(drive.path() + "/prn.txt", room);
-  ASSERT_TRUE(printer.ready());
-  TmuxSession tmux(drive.path());
+  testing::PhaseHold printer(drive.path(), ZELMAR_B_PATH, kPhaseRun, phase);
+  ASSERT_TRUE(printer.ready()) << "the echo of a whole run holds a place in phase " << phase;
+  TmuxSession tmux(drive.path(), testing::EndedOnPurposeEnvironment());
   tmux.Run(e2e::ShellQuote(ZELMAR_B_PATH));
   PaneScreen s;
   ASSERT_TRUE(tmux.WaitForText("How many digits?", &s)) << s.Dump();
@@ -441,7 +347,7 @@ TEST_P(SignalInPhase, EndsAsTheSignalSaysWithTheTerminalGivenBack) {
   tmux.Keys({"C-p"});
   tmux.Type(kPhaseRun);
   tmux.Keys({"Enter"});
-  ASSERT_TRUE(testing::HoldUntil(unused, pid, [pid] { return testing::WaitsForOutput(pid); }))
+  ASSERT_TRUE(testing::HoldAtStage(RunStage::kPhase, tmux, unused, pid))
       << "the echo waits for room";
   // The screen as it stands: the phases before this one done, this one not.
   ASSERT_TRUE(tmux.WaitFor(
@@ -461,7 +367,7 @@ TEST_P(SignalInPhase, EndsAsTheSignalSaysWithTheTerminalGivenBack) {
     tmux.Type("x");
   }
   EXPECT_EQ(tmux.WaitForExit(&s), signal == SIGINT ? 0 : 128 + signal) << s.Dump();
-  EXPECT_TRUE(ShellReportsOnAFreshRow(s)) << s.Dump();
+  EXPECT_TRUE(testing::ShellReportsOnAFreshRow(s)) << s.Dump();
   EXPECT_TRUE(tmux.ModesAsBefore());
   EXPECT_TRUE(tmux.ShellEchoesNormally(&s)) << s.Dump();
   EXPECT_FALSE(drive.Read("pi.txt").has_value()) << "no result file before the phases end";
@@ -489,7 +395,7 @@ TEST(PrinterFifo, AWaitForThePrintersReaderEndsOnABreakOrASignal) {
     testing::ScratchFolder drive;
     HeldResultFile printer(drive.path() + "/prn.txt", /*without_reader=*/true);
     HeldResultFile file(drive.path() + "/pi.txt");
-    TmuxSession tmux(drive.path());
+    TmuxSession tmux(drive.path(), testing::EndedOnPurposeEnvironment());
     tmux.Run(e2e::ShellQuote(ZELMAR_B_PATH));
     PaneScreen s;
     ASSERT_TRUE(tmux.WaitForText("How many digits?", &s)) << trial << "\n" << s.Dump();
@@ -514,21 +420,6 @@ TEST(PrinterFifo, AWaitForThePrintersReaderEndsOnABreakOrASignal) {
   }
 }
 
-/// Whether process `pid` is gone (or only a zombie waiting for its parent) within a second.
-bool GoneWithinASecondOf(int pid, std::chrono::steady_clock::time_point from) {
-  const auto running = [pid] {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string skip, state;
-    // pid (name) state ...: the name holds no blank here.
-    return stat >> skip >> skip >> state && state != "Z";
-  };
-  while (running()) {
-    if (std::chrono::steady_clock::now() - from > std::chrono::seconds(1)) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
-
 TEST(HangUp, TheTerminalGoingAwayInAPauseEndsTheRunAtOnce) {
   // The pane goes with the whole tmux server while the pause key holds the run; the second time
   // the program ignores SIGHUP from the start (as under nohup), so only the end of its keyboard
@@ -538,7 +429,8 @@ TEST(HangUp, TheTerminalGoingAwayInAPauseEndsTheRunAtOnce) {
     const std::string trial = hangup_ignored ? "SIGHUP ignored" : "SIGHUP delivered";
     testing::ScratchFolder drive;
     HeldResultFile file(drive.path() + "/pi.txt");
-    auto tmux = std::make_unique<TmuxSession>(drive.path());
+    TmuxSession session(drive.path(), testing::EndedOnPurposeEnvironment());
+    TmuxSession* const tmux = &session;
     const std::string program = e2e::ShellQuote(ZELMAR_B_PATH);
     tmux->Run(hangup_ignored ? "sh -c " + e2e::ShellQuote("trap '' HUP; exec " + program)
                              : program);
@@ -553,8 +445,8 @@ TEST(HangUp, TheTerminalGoingAwayInAPauseEndsTheRunAtOnce) {
     ASSERT_TRUE(testing::HoldUntil(file, pid, [pid] { return WaitsForAKey(pid); })) << trial;
     file.Release();
     const auto hung_up = std::chrono::steady_clock::now();
-    tmux.reset();
-    EXPECT_TRUE(GoneWithinASecondOf(pid, hung_up)) << trial;
+    tmux->HangUp();
+    EXPECT_TRUE(testing::GoneBy(pid, hung_up + std::chrono::seconds(1))) << trial;
     EXPECT_TRUE(testing::IsResultFilePrefix(file.Finish(), complete)) << trial;
   }
 }

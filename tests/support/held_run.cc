@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <string>
@@ -65,9 +66,19 @@ bool WaitsForAKey(int pid) {
   return true;
 }
 
+bool GoneBy(int pid, std::chrono::steady_clock::time_point deadline) {
+  for (;;) {
+    const std::string stat = ProcFile(pid, "stat");
+    const std::size_t name_end = stat.rfind(')');
+    if (name_end == std::string::npos || stat.substr(name_end + 2, 1) == "Z") return true;
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    usleep(5000);
+  }
+}
+
 HeldResultFile::HeldResultFile(const std::string& path, bool without_reader) : path_(path) {
   unlink(path.c_str());
-  if (mkfifo(path.c_str(), 0666) != 0 || without_reader) return;
+  if (mkfifo(path.c_str(), 0666) != 0 || chmod(path.c_str(), 0666) != 0 || without_reader) return;
   // Opened without waiting for a writer; the program's open then finds its reader at once.
   fd_ = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd_ >= 0) fcntl(fd_, F_SETPIPE_SZ, kSmallestPipe);
@@ -86,19 +97,51 @@ bool HeldResultFile::Full() const {
   return ioctl(fd_, FIONREAD, &held) == 0 && capacity > 0 && held >= capacity;
 }
 
-void HeldResultFile::ReadSome() {
-  if (fd_ < 0) return;
+void HeldResultFile::ReadSome() { ReadAtMost(kSmallestPipe); }
+
+void HeldResultFile::ReadAtMost(std::size_t most) {
+  if (fd_ < 0 || most == 0) return;
   char chunk[kSmallestPipe];
-  const ssize_t n = read(fd_, chunk, sizeof chunk);
+  const ssize_t n = read(fd_, chunk, std::min(most, sizeof chunk));
   if (n > 0) bytes_.append(chunk, static_cast<std::size_t>(n));
 }
 
 void HeldResultFile::Release() {
+  let_through_.store(static_cast<std::size_t>(-1));
+  StartReader();
+}
+
+bool HeldResultFile::LetThrough(std::size_t bytes) {
+  if (fd_ < 0 || reader_.joinable()) return false;
+  const int capacity = fcntl(fd_, F_GETPIPE_SZ);
+  if (capacity <= 0) return false;
+  const auto room = static_cast<std::size_t>(capacity);
+  if (bytes >= room) {
+    let_through_.store(bytes - room);
+    StartReader();
+    return true;
+  }
+  // A writer of its own for a moment; what it writes stays in the pipe after it has gone.
+  const int filler_fd = open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  if (filler_fd < 0) return false;
+  const std::string filler(room - bytes, '.');
+  const bool filled = write(filler_fd, filler.data(), filler.size()) ==
+                      static_cast<ssize_t>(filler.size());
+  close(filler_fd);
+  return filled;
+}
+
+void HeldResultFile::StartReader() {
   if (reader_.joinable()) return;
   reader_ = std::thread([this] {
     while (!stop_.load()) {
+      const std::size_t left = let_through_.load() - std::min(let_through_.load(), bytes_.size());
       pollfd readable{fd_, POLLIN, 0};
-      if (poll(&readable, 1, 20) > 0) ReadSome();
+      if (left == 0) {
+        usleep(2000);
+      } else if (poll(&readable, 1, 20) > 0) {
+        ReadAtMost(left);
+      }
     }
   });
 }

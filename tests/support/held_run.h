@@ -1,6 +1,8 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <thread>
@@ -17,10 +19,15 @@ bool WaitsForAKey(int pid);
 /// its keyboard is a terminal.
 bool WaitsForOutput(int pid);
 
-/// A FIFO in place of a result file (or of standard output), read by the test: a run that reaches
-/// the file stage writes until the pipe is full and then waits in the write, so it cannot finish
-/// before the test lets it. The pipe is made as small as it can be, so that even a short file
-/// fills it. Made `without_reader`, nobody has it open for reading, and a run waits in the open.
+/// Whether process `pid` has gone, or is only a zombie that its parent has yet to collect, by
+/// `deadline` (looked at every few milliseconds until then).
+bool GoneBy(int pid, std::chrono::steady_clock::time_point deadline);
+
+/// A FIFO in place of a result file (or of standard output or the printer), read by the test: a
+/// run that reaches the file stage writes until the pipe is full and then waits in the write, so
+/// it cannot finish before the test lets it. The pipe is made as small as it can be, so that even
+/// a short file fills it. Made `without_reader`, nobody has it open for reading, and a run waits
+/// in the open. Anyone may write it, so that a run as an unprivileged user can.
 class HeldResultFile {
  public:
   explicit HeldResultFile(const std::string& path, bool without_reader = false);
@@ -34,6 +41,12 @@ class HeldResultFile {
   void ReadSome();
   /// From now on takes everything the program writes, on a thread of its own.
   void Release();
+  /// Lets the program write the first `bytes` bytes of its stream and no more: the pipe is filled
+  /// ahead so that just that many fit, or, for more than it holds, emptied on a thread of its own
+  /// until the rest fits. The program then waits for room with its stream at that byte (or just
+  /// before, when the write that reaches it is larger than the room). Release lets it go on. False
+  /// when the pipe cannot be filled so.
+  bool LetThrough(std::size_t bytes);
   /// The reader goes away, with what it had not read: the program's next write finds the pipe
   /// broken (EPIPE).
   void CloseReader();
@@ -41,10 +54,17 @@ class HeldResultFile {
   const std::string& Finish();
 
  private:
+  /// Reads what the pipe holds, but no more than `most` bytes.
+  void ReadAtMost(std::size_t most);
+  /// Starts the thread that reads until `let_through_` bytes have been read.
+  void StartReader();
+
   std::string path_;
   int fd_ = -1;
   std::string bytes_;
   std::atomic<bool> stop_{false};
+  /// How many bytes of the stream the reader thread takes in all.
+  std::atomic<std::size_t> let_through_{static_cast<std::size_t>(-1)};
   std::thread reader_;
 };
 

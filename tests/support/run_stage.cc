@@ -1,5 +1,11 @@
 #include "tests/support/run_stage.h"
 
+#include <map>
+#include <utility>
+
+#include "tests/support/scratch_folder.h"
+#include "tests/support/shell_command.h"
+
 namespace zelmar::testing {
 
 bool HoldAtStage(RunStage stage, e2e::TmuxSession& tmux, HeldResultFile& file, int pid) {
@@ -7,13 +13,14 @@ bool HoldAtStage(RunStage stage, e2e::TmuxSession& tmux, HeldResultFile& file, i
   switch (stage) {
     case RunStage::kPrompt:
       return HoldUntil(file, pid, waits_for_a_key);
+    case RunStage::kPhase:
+    case RunStage::kAwaitingReader:
+      return HoldUntil(file, pid, [pid] { return WaitsForOutput(pid); });
     case RunStage::kPause:
       tmux.Keys({"C-s"});
       return HoldUntil(file, pid, waits_for_a_key);
     case RunStage::kResultFile:
       return HoldUntil(file, pid, [&file] { return file.Full(); });
-    case RunStage::kAwaitingReader:
-      return HoldUntil(file, pid, [pid] { return WaitsForOutput(pid); });
     case RunStage::kClosingPrompt:
       tmux.Keys({"C-c"});
       return HoldUntil(file, pid, [&] {
@@ -21,6 +28,64 @@ bool HoldAtStage(RunStage stage, e2e::TmuxSession& tmux, HeldResultFile& file, i
       });
   }
   return false;
+}
+
+namespace {
+
+std::string MakeWholePrinterEcho(const std::string& program, const std::string& reply) {
+  ScratchFolder drive;
+  HeldResultFile file(drive / "pi.txt");
+  e2e::TmuxSession tmux(drive.path());
+  tmux.Run(e2e::ShellQuote(program));
+  if (!tmux.WaitForText("How many digits?")) return "";
+  const int pid = tmux.ProgramPid();
+  if (!HoldUntil(file, pid, [pid] { return WaitsForAKey(pid); })) return "";
+  tmux.Keys({"C-p"});
+  tmux.Type(reply);
+  tmux.Keys({"Enter"});
+  file.Release();
+  if (tmux.WaitForExit() != 0) return "";
+  file.Finish();
+  return drive.Read("prn.txt").value_or("");
+}
+
+}  // namespace
+
+const std::string& WholePrinterEcho(const std::string& program, const std::string& reply) {
+  static std::map<std::pair<std::string, std::string>, std::string> made;
+  const auto key = std::make_pair(program, reply);
+  auto found = made.find(key);
+  if (found == made.end()) found = made.emplace(key, MakeWholePrinterEcho(program, reply)).first;
+  return found->second;
+}
+
+std::size_t HoldingPlace(const std::string& echo, int phase) {
+  std::size_t at = echo.find("\r\n");
+  if (at == std::string::npos) return 0;
+  at += 2;  // the reply's line
+  if (phase == 1) return echo.size() > at + 3 ? at + 3 : 0;
+  for (int done = 1; done < phase; ++done) {
+    at = echo.find('\x02', at);
+    if (at == std::string::npos) return 0;
+    at += 1;
+  }
+  return echo.size() > at + 2 ? at + 2 : 0;
+}
+
+PhaseHold::PhaseHold(const std::string& folder, const std::string& program,
+                     const std::string& reply, int phase)
+    : printer_(folder + "/prn.txt") {
+  const std::size_t place = HoldingPlace(WholePrinterEcho(program, reply), phase);
+  ready_ = place != 0 && printer_.LetThrough(place);
+}
+
+bool ShellReportsOnAFreshRow(const e2e::PaneScreen& screen) {
+  const int row = screen.FindRow("EXIT");
+  if (row == 0) return false;
+  const std::string text = screen.Row(row);
+  const std::size_t equals = text.find('=');
+  return text.starts_with("EXIT") && equals != std::string::npos && equals + 1 < text.size() &&
+         text.find_first_not_of("0123456789", equals + 1) == std::string::npos;
 }
 
 }  // namespace zelmar::testing

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <ostream>
 #include <string>
 
@@ -9,15 +10,18 @@
 namespace zelmar::testing {
 
 /// A stage at which a test holds a real run before it acts on it from outside: the prompt, a
-/// pause (the pause key holds the run at its next break check), the result file (a FIFO read by
-/// the test, so the run waits in its write), the result file's open (a FIFO that nobody reads, so
-/// the run waits for its reader) and the closing prompt after a break.
-enum class RunStage { kPrompt, kPause, kResultFile, kAwaitingReader, kClosingPrompt };
+/// phase (the printer echo waits for room there, see PhaseHold), a pause (the pause key holds the
+/// run at its next break check), the result file (a FIFO read by the test, so the run waits in its
+/// write), the result file's open (a FIFO that nobody reads, so the run waits for its reader) and
+/// the closing prompt after a break.
+enum class RunStage { kPrompt, kPhase, kPause, kResultFile, kAwaitingReader, kClosingPrompt };
 
 inline const char* StageName(RunStage stage) {
   switch (stage) {
     case RunStage::kPrompt:
       return "Prompt";
+    case RunStage::kPhase:
+      return "Phase";
     case RunStage::kPause:
       return "Pause";
     case RunStage::kResultFile:
@@ -34,7 +38,44 @@ inline void PrintTo(RunStage stage, std::ostream* out) { *out << StageName(stage
 
 /// Brings the run of process `pid` in `tmux`, its result file `file`, to `stage` and holds it
 /// there; false when it does not get there. Past the prompt, the run must have taken its reply;
-/// for kAwaitingReader, `file` is one without a reader.
+/// for kPhase, with the printer echo switched on at the prompt into a PhaseHold; for
+/// kAwaitingReader, `file` is one without a reader.
 bool HoldAtStage(RunStage stage, e2e::TmuxSession& tmux, HeldResultFile& file, int pid);
+
+/// The printer's stream of a whole run of `program` in a terminal, asked for `reply` places with
+/// the echo switched on at the prompt: the reply and its line end, then a glyph and a line end for
+/// each spinner step and each done mark, then what the console shows after the phases. Made once
+/// for each program and reply; empty when the run could not be made.
+const std::string& WholePrinterEcho(const std::string& program, const std::string& reply);
+
+/// Where in `echo` (a WholePrinterEcho) the echo is to wait so that the run is held in `phase`
+/// (1 to 4): after the first spinner step of phase 1, or after the done mark of the phase before,
+/// so that the first spinner step of the phase waits; 0 when the stream has no such place.
+std::size_t HoldingPlace(const std::string& echo, int phase);
+
+/// A run held inside one of its four phases by its printer echo: prn.txt is a FIFO that lets
+/// through the echo's stream up to the holding place of the phase and no more, so the echo waits
+/// for room there however fast the run computes. The run must switch the echo on at the prompt
+/// (Ctrl+P) before the reply it was made for.
+class PhaseHold {
+ public:
+  /// prn.txt in `folder` for a run of `program` asked for `reply` places, to be held in `phase`.
+  PhaseHold(const std::string& folder, const std::string& program, const std::string& reply,
+            int phase);
+
+  /// Whether the FIFO is ready to hold the run in its phase.
+  bool ready() const { return ready_; }
+  /// Lets the echo write on, to its end.
+  void Release() { printer_.Release(); }
+
+ private:
+  HeldResultFile printer_;
+  bool ready_ = false;
+};
+
+/// Whether the shell's report of the latest exit status ("EXITn=status") stands on a row of its
+/// own, with nothing the program wrote left on it: the program gave the terminal back with the
+/// cursor below its rows.
+bool ShellReportsOnAFreshRow(const e2e::PaneScreen& screen);
 
 }  // namespace zelmar::testing

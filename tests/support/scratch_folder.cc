@@ -5,7 +5,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
+#include <utility>
+
+#include "tests/support/child_process.h"
 
 namespace zelmar::testing {
 
@@ -46,6 +50,25 @@ bool IsResultFilePrefix(const std::string& partial, const std::string& complete)
   const std::string rest = partial.substr(fixed);
   return rest.compare(0, std::min(rest.size(), kTimingLine.size()), kTimingLine, 0,
                       std::min(rest.size(), kTimingLine.size())) == 0;
+}
+
+const std::string& CompleteResultFile(const std::string& program, const std::string& reply) {
+  static std::map<std::pair<std::string, std::string>, std::string> made;
+  const auto key = std::make_pair(program, reply);
+  auto found = made.find(key);
+  if (found == made.end()) {
+    ScratchFolder drive;
+    ChildLaunch launch;
+    launch.argv = {program};
+    launch.input = reply + "\n";
+    launch.directory = drive.path();
+    launch.output = ChildLaunch::Output::kDiscarded;
+    launch.timeout_ms = 120000;
+    const ChildOutcome outcome = RunChild(launch);
+    const bool whole = outcome.exited && outcome.status == 0;
+    found = made.emplace(key, whole ? drive.Read("pi.txt").value_or("") : "").first;
+  }
+  return found->second;
 }
 
 }  // namespace zelmar::testing

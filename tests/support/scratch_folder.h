@@ -33,4 +33,8 @@ std::string ReadFile(const std::string& path);
 /// after that beginning as one does.
 bool IsResultFilePrefix(const std::string& partial, const std::string& complete);
 
+/// The complete result file of an undisturbed run of `program` asked for `reply` places, its input
+/// a pipe; made once for each program and reply, empty when the run failed.
+const std::string& CompleteResultFile(const std::string& program, const std::string& reply);
+
 }  // namespace zelmar::testing

@@ -1,11 +1,13 @@
 #include "tests/support/tmux_session.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -61,6 +63,43 @@ std::size_t Utf8Length(unsigned char lead) {
   if ((lead & 0xE0) == 0xC0) return 2;
   if ((lead & 0xF0) == 0xE0) return 3;
   return 4;
+}
+
+/// The fields of /proc/PID/stat after the process's name; empty when there is no such process.
+std::vector<std::string> StatFields(int pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const std::size_t name_end = line.rfind(')');
+  std::vector<std::string> fields;
+  if (name_end == std::string::npos) return fields;
+  std::stringstream in(line.substr(name_end + 1));
+  for (std::string field; in >> field;) fields.push_back(field);
+  return fields;
+}
+
+/// When process `pid` started, in clock ticks after the boot; empty when there is none.
+std::string ProcessStartTime(int pid) {
+  const std::vector<std::string> fields = StatFields(pid);
+  constexpr std::size_t kStartTime = 22 - 3;  // field 22, counted from the state, field 3
+  return fields.size() > kStartTime ? fields[kStartTime] : "";
+}
+
+bool IsZombie(int pid) {
+  const std::vector<std::string> fields = StatFields(pid);
+  return !fields.empty() && fields[0] == "Z";
+}
+
+/// The processes whose parent is `pid`, from the children lists of its threads.
+std::vector<int> ChildrenOf(int pid) {
+  std::vector<int> children;
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  std::error_code ignored;
+  for (const auto& task : std::filesystem::directory_iterator(tasks, ignored)) {
+    std::ifstream list(task.path() / "children");
+    for (int child = 0; list >> child;) children.push_back(child);
+  }
+  return children;
 }
 
 std::string UniqueSocketName() {
@@ -158,7 +197,48 @@ TmuxSession::TmuxSession(const std::string& working_dir,
   modes_before_ = PaneModes();
 }
 
-TmuxSession::~TmuxSession() { Tmux({"kill-server"}); }
+TmuxSession::~TmuxSession() {
+  HangUp();
+  Reap();
+}
+
+void TmuxSession::HangUp() {
+  if (hung_up_) return;
+  NoteProcesses();
+  Tmux({"kill-server"});
+  hung_up_ = true;
+}
+
+void TmuxSession::NoteProcesses() {
+  std::vector<int> pending = {ShellPid()};
+  while (!pending.empty()) {
+    const int pid = pending.back();
+    pending.pop_back();
+    if (pid <= 0) continue;
+    const std::string start_time = ProcessStartTime(pid);
+    if (start_time.empty()) continue;
+    processes_.push_back({pid, start_time});
+    for (const int child : ChildrenOf(pid)) pending.push_back(child);
+  }
+}
+
+void TmuxSession::Reap() {
+  const auto still_running = [](const Started& process) {
+    return ProcessStartTime(process.pid) == process.start_time && !IsZombie(process.pid);
+  };
+  for (const Started& process : processes_) {
+    if (still_running(process)) kill(process.pid, SIGKILL);
+  }
+  // Not children of this process: each is waited for until it has gone or is only a zombie that
+  // its new parent has yet to collect.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  for (const Started& process : processes_) {
+    while (still_running(process) && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
+  processes_.clear();
+}
 
 std::vector<std::string> TmuxSession::Tmux(std::vector<std::string> arguments) {
   std::vector<std::string> argv = {"tmux", "-L", socket_, "-f", "/dev/null"};

@@ -45,7 +45,9 @@ PaneScreen ParseCapture(std::string_view capture, int rows, int columns);
 
 /// An interactive shell in a detached 80x25 tmux session on a tmux server of its own (a socket
 /// with a unique name), so that tests can run side by side; the server is killed at the end.
-/// Programs are typed into the shell, so a terminal they leave in the wrong modes shows.
+/// Programs are typed into the shell, so a terminal they leave in the wrong modes shows. Whatever
+/// the outcome of the test, every process started in the session is gone when the object goes:
+/// what outlived its terminal is killed and waited for.
 class TmuxSession {
  public:
   static constexpr int kRows = 25;
@@ -89,6 +91,10 @@ class TmuxSession {
   /// The shell's process id, and that of the program it runs in the foreground (0 for none).
   int ShellPid();
   int ProgramPid();
+  /// The terminal goes away: the tmux server is killed, and every program in the window sees its
+  /// terminal hang up. The processes that were running in it are killed at the end if they are
+  /// still there; meanwhile the test may watch them end by themselves.
+  void HangUp();
   /// Whether the terminal is in the modes the shell had before the first Run (its `stty -g`).
   bool ModesAsBefore();
   /// Types a line into the shell and checks that it is echoed as typed and its output follows.
@@ -109,7 +115,19 @@ class TmuxSession {
   /// The pane terminal's modes as `stty -g` gives them.
   std::string PaneModes();
 
+  /// A process that ran in the session, and when it started (its identity, as pids come again).
+  struct Started {
+    int pid;
+    std::string start_time;
+  };
+  /// Notes the processes that now run under the shell, the shell included.
+  void NoteProcesses();
+  /// Kills each noted process that is still running and waits until it has gone.
+  void Reap();
+
   std::string socket_;
+  std::vector<Started> processes_;
+  bool hung_up_ = false;
   std::string working_dir_;
   std::string modes_before_;
   int rows_ = kRows;
