@@ -67,8 +67,10 @@ void TerminalKeyboard::ReaderLoop() {
 }
 
 bool TerminalKeyboard::ReadOnce() {
-  // From the background the terminal is read again once a signal (SIGCONT) wakes the reader.
-  pollfd fds[2] = {{in_background_ ? -1 : fd_, POLLIN, 0}, {wake_.read_fd(), POLLIN, 0}};
+  // From the background the terminal is read again once a signal (SIGCONT) wakes the reader; until
+  // then only its hang-up is watched for, which poll reports whatever events are asked for.
+  const short key_events = in_background_ ? 0 : POLLIN;
+  pollfd fds[2] = {{fd_, key_events, 0}, {wake_.read_fd(), POLLIN, 0}};
   const bool have_wake = fds[1].fd >= 0;
   const int ready = poll(fds, have_wake ? 2 : 1, have_wake ? -1 : kPollWithoutWakeMilliseconds);
   if (ready < 0 && errno != EINTR) return false;

@@ -1,0 +1,331 @@
+// Runs in the background of a real terminal: put there (zelmar_job_control stops the program as
+// Ctrl+Z does and continues it without the terminal, as `bg` does) at every stage at which the
+// test can hold a run, or started there (as `program &`, at the prompt). The stages: the prompt,
+// a phase (the printer echo waits for room), a pause, the result file (a FIFO read by the test)
+// and the closing prompt after a break. Each is ended in every way that reaches a run in the
+// background: SIGTERM, SIGHUP, the terminal hanging up, a break sent as SIGINT (whose closing
+// prompt waits, drawn from the background, until `fg` gives the keyboard back), and `fg` followed
+// by Ctrl+C.
+//
+// Whatever the way: the exit status is the one it calls for, the terminal's modes are those the
+// shell had, its scrolling region and auto-wrap are the whole window's again, the shell's next
+// line stands below the program's rows, and pi.txt is a byte prefix of the complete file or absent.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/held_run.h"
+#include "tests/support/long_run.h"
+#include "tests/support/programs_under_test.h"
+#include "tests/support/run_stage.h"
+#include "tests/support/scratch_folder.h"
+#include "tests/support/shell_command.h"
+#include "tests/support/tmux_session.h"
+
+namespace zelmar {
+namespace {
+
+using e2e::PaneScreen;
+using e2e::TmuxSession;
+using testing::RunStage;
+
+enum class Way {
+  kTerminate,
+  kHangUpSignal,
+  kHangUp,
+  kHangUpAfterKeys,
+  kBreakSignal,
+  kForegroundThenBreak
+};
+
+const char* WayName(Way way) {
+  switch (way) {
+    case Way::kTerminate:
+      return "Term";
+    case Way::kHangUpSignal:
+      return "Hup";
+    case Way::kHangUp:
+      return "HangUp";
+    case Way::kHangUpAfterKeys:
+      return "KeysThenHangUp";
+    case Way::kBreakSignal:
+      return "Int";
+    case Way::kForegroundThenBreak:
+      return "FgThenCtrlC";
+  }
+  return "";
+}
+
+struct Trial {
+  RunStage stage;
+  bool started_in_background;
+  Way way;
+};
+
+std::string TrialName(const Trial& trial) {
+  return std::string(trial.started_in_background ? "StartedThere" : "") +
+         testing::StageName(trial.stage) + "_" + WayName(trial.way);
+}
+
+void PrintTo(const Trial& trial, std::ostream* out) { *out << TrialName(trial); }
+
+// The run held in a phase: a short one, whose printer echo is short too, in its third phase.
+constexpr const char* kPhaseRun = "100";
+constexpr int kHeldPhase = 3;
+
+class InTheBackground : public ::testing::TestWithParam<Trial> {
+ protected:
+  const Trial& trial() const { return GetParam(); }
+  const char* Reply() const {
+    return trial().stage == RunStage::kPhase ? kPhaseRun : testing::kLongRun;
+  }
+  std::string ReportPath() const { return drive / "job-control.txt"; }
+  std::vector<std::string> Report() const {
+    std::vector<std::string> lines;
+    std::ifstream in(ReportPath());
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+  std::string ReportDump() const {
+    std::string dump = "the helper's report:\n";
+    for (const std::string& line : Report()) dump += "  " + line + "\n";
+    return dump;
+  }
+  /// Waits until the report holds `line`, reading the result file whenever it is full; false once
+  /// the helper has gone without writing it.
+  bool ReportHolds(const std::string& line) {
+    return testing::HoldUntil(file, helper, [&] {
+      for (const std::string& seen : Report()) {
+        if (seen == line) return true;
+      }
+      return false;
+    });
+  }
+  bool Hold(const std::function<bool()>& held) { return testing::HoldUntil(file, program, held); }
+
+  /// Sends the helper its next cue: the next of its steps.
+  void Cue() const { ASSERT_EQ(kill(helper, SIGUSR1), 0); }
+
+  /// Whether the program waits for a key with the terminal in its own modes: it has the keyboard.
+  bool HasTheKeyboard() {
+    return Hold([this] { return !tmux.ModesAsBefore() && testing::WaitsForAKey(program); });
+  }
+
+  /// Whether the run waits where the stage holds it: for a key, or for room for its output.
+  bool HeldAsBefore() {
+    if (trial().stage == RunStage::kPhase || trial().stage == RunStage::kResultFile) {
+      return Hold([this] { return testing::WaitsForOutput(program); });
+    }
+    return Hold([this] { return testing::WaitsForAKey(program); });
+  }
+
+  /// Starts the program under the helper and puts it in the background at the trial's stage.
+  void PutInTheBackgroundAtTheStage() {
+    const std::string steps = trial().started_in_background ? "fg" : "stop,bg,fg";
+    tmux.Run(e2e::ShellQuote(ZELMAR_JOB_CONTROL_PATH) +
+             (trial().started_in_background ? " --started-in-background " : " ") +
+             e2e::ShellQuote(ReportPath()) + " " + steps + " " + e2e::ShellQuote(ZELMAR_B_PATH));
+    PaneScreen s;
+    ASSERT_TRUE(tmux.WaitForText("How many digits?", &s)) << s.Dump();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (Report().size() < 2 && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_GE(Report().size(), 2u) << ReportDump();
+    helper = std::stoi(Report()[0].substr(7));
+    program = std::stoi(Report()[1].substr(8));
+    ASSERT_TRUE(Hold([this] { return testing::WaitsForAKey(program); }))
+        << "the prompt waits for the reply";
+    if (trial().started_in_background) {
+      EXPECT_TRUE(tmux.ModesAsBefore()) << "a run started in the background leaves the modes";
+      return;
+    }
+    if (trial().stage != RunStage::kPrompt) {
+      if (trial().stage == RunStage::kPhase) tmux.Keys({"C-p"});
+      tmux.Type(Reply());
+      tmux.Keys({"Enter"});
+      // The keys of the stage come after the reply has been taken, or the prompt would act on them.
+      ASSERT_TRUE(tmux.WaitFor([](const PaneScreen& p) { return !p.Row(2).empty(); }, &s))
+          << s.Dump();
+    }
+    ASSERT_TRUE(testing::HoldAtStage(trial().stage, tmux, file, program));
+    ASSERT_NO_FATAL_FAILURE(Cue());  // stop
+    ASSERT_TRUE(ReportHolds("stopped by signal " + std::to_string(SIGTSTP))) << ReportDump();
+    ASSERT_NO_FATAL_FAILURE(Cue());  // bg
+    ASSERT_TRUE(ReportHolds("continued")) << ReportDump();
+    EXPECT_TRUE(HeldAsBefore()) << "held at the stage in the background";
+    EXPECT_TRUE(tmux.ModesAsBefore()) << "in the background the terminal's modes stay the shell's";
+  }
+
+  /// Types a line for the job in the foreground (the helper, which reads nothing) and waits until
+  /// the program in the background has tried to read it.
+  void TypeForTheForeground() {
+    const long before = ReadCalls();
+    tmux.Type("ls");
+    tmux.Keys({"Enter"});
+    EXPECT_TRUE(Hold([&] { return ReadCalls() > before; })) << "the program looked at the keys";
+  }
+
+  /// How many read calls the program has made so far.
+  long ReadCalls() const {
+    std::ifstream io("/proc/" + std::to_string(program) + "/io");
+    for (std::string name; io >> name;) {
+      long value = 0;
+      io >> value;
+      if (name == "syscr:") return value;
+    }
+    return -1;
+  }
+
+  bool GoneNow() const {
+    return testing::GoneBy(program, std::chrono::steady_clock::time_point::min());
+  }
+
+  /// Presses a key until the program has ended (keys during the closing prompt's short pause are
+  /// thrown away).
+  void PressKeysUntilTheEnd() {
+    for (int attempt = 0; attempt < 20 && !GoneNow(); ++attempt) {
+      tmux.Type("x");
+      testing::GoneBy(program, std::chrono::steady_clock::now() + std::chrono::milliseconds(500));
+    }
+  }
+
+  /// Ends the run in the trial's way; the exit status that way calls for.
+  int EndTheRun() {
+    switch (trial().way) {
+      case Way::kTerminate:
+        kill(program, SIGTERM);
+        return 128 + SIGTERM;
+      case Way::kHangUpSignal:
+        kill(program, SIGHUP);
+        return 128 + SIGHUP;
+      case Way::kHangUpAfterKeys:
+        // Keys typed for the foreground job, which the run in the background tries to read and
+        // must leave to it.
+        TypeForTheForeground();
+        [[fallthrough]];
+      case Way::kHangUp:
+        tmux.HangUp();
+        gone_after_the_hang_up =
+            testing::GoneBy(program, std::chrono::steady_clock::now() + std::chrono::seconds(2));
+        EXPECT_TRUE(gone_after_the_hang_up) << "the run ends by itself once its terminal has gone";
+        return 128 + SIGHUP;
+      case Way::kBreakSignal:
+        kill(program, SIGINT);
+        if (trial().stage == RunStage::kClosingPrompt) return 0;  // a key like any other there
+        {
+          PaneScreen s;
+          EXPECT_TRUE(tmux.WaitForText("Hit any key to return to system", &s))
+              << "the closing prompt, drawn from the background\n"
+              << s.Dump();
+          EXPECT_NE(s.FindRow("*Break*"), 0) << s.Dump();
+        }
+        EXPECT_TRUE(Hold([this] { return testing::WaitsForAKey(program); }));
+        EXPECT_TRUE(tmux.ModesAsBefore()) << "the closing prompt waits in the background";
+        Cue();  // fg
+        EXPECT_TRUE(HasTheKeyboard()) << "back in the foreground, it takes the keyboard";
+        PressKeysUntilTheEnd();
+        return 0;
+      case Way::kForegroundThenBreak:
+        Cue();  // fg
+        if (trial().stage != RunStage::kPhase && trial().stage != RunStage::kResultFile) {
+          EXPECT_TRUE(HasTheKeyboard()) << "back in the foreground, it takes the keyboard";
+        }
+        tmux.Keys({"C-c"});
+        if (trial().stage != RunStage::kClosingPrompt) {
+          PaneScreen s;
+          EXPECT_TRUE(tmux.WaitForText("Hit any key to return to system", &s)) << s.Dump();
+          EXPECT_NE(s.FindRow("*Break*"), 0) << s.Dump();
+          EXPECT_TRUE(HasTheKeyboard()) << "the closing prompt waits for a key";
+          PressKeysUntilTheEnd();
+        }
+        return 0;
+    }
+    return -1;
+  }
+
+  testing::ScratchFolder drive;
+  testing::HeldResultFile file{drive / "pi.txt"};
+  std::unique_ptr<testing::PhaseHold> printer =
+      trial().stage == RunStage::kPhase
+          ? std::make_unique<testing::PhaseHold>(drive.path(), ZELMAR_B_PATH, kPhaseRun, kHeldPhase)
+          : nullptr;
+  TmuxSession tmux{drive.path(), testing::EndedOnPurposeEnvironment()};
+  int helper = 0;
+  int program = 0;
+  bool gone_after_the_hang_up = false;
+};
+
+TEST_P(InTheBackground, EndsAsTheWaySaysWithTheTerminalGivenBack) {
+  const std::string& complete = testing::CompleteResultFile(ZELMAR_B_PATH, Reply());
+  ASSERT_TRUE(complete.ends_with(" days\r\n"));
+  if (printer != nullptr) {
+    ASSERT_TRUE(printer->ready());
+  }
+  ASSERT_NO_FATAL_FAILURE(PutInTheBackgroundAtTheStage());
+  const int status = EndTheRun();
+  const auto release = [&] {
+    file.Release();
+    if (printer != nullptr) printer->Release();
+  };
+  if (trial().way == Way::kHangUp || trial().way == Way::kHangUpAfterKeys) {
+    release();
+    if (gone_after_the_hang_up) {
+      EXPECT_TRUE(ReportHolds("exit status " + std::to_string(status))) << ReportDump();
+    }
+  } else {
+    PaneScreen s;
+    // The helper's own status: every step happened as it should and the terminal was as before.
+    const int helper_status = tmux.WaitForExit(&s);
+    release();
+    EXPECT_EQ(helper_status, 0) << s.Dump() << ReportDump();
+    const std::vector<std::string> report = Report();
+    ASSERT_GE(report.size(), 2u) << ReportDump();
+    EXPECT_EQ(report[report.size() - 2], "exit status " + std::to_string(status)) << ReportDump();
+    EXPECT_EQ(report.back(), "terminal as before") << ReportDump();
+    if (status != 0 && trial().stage != RunStage::kClosingPrompt) {
+      EXPECT_EQ(s.FindRow("Hit any key"), 0) << s.Dump();
+    }
+    EXPECT_TRUE(testing::ShellReportsOnAFreshRow(s))
+        << "the shell's next line stands below the program's rows\n"
+        << s.Dump();
+    EXPECT_TRUE(tmux.ModesAsBefore());
+    EXPECT_TRUE(tmux.ScrollingAndWrapAsNormal());
+    EXPECT_TRUE(tmux.ShellEchoesNormally(&s)) << s.Dump();
+  }
+  const std::string& written = file.Finish();
+  EXPECT_TRUE(testing::IsResultFilePrefix(written, complete))
+      << "what the run wrote of pi.txt is a prefix of the complete file; it wrote "
+      << written.size() << " bytes";
+  if (trial().stage == RunStage::kPrompt || trial().stage == RunStage::kPhase) {
+    EXPECT_EQ(written, "") << "no result file before the phases end";
+  }
+}
+
+std::vector<Trial> AllTrials() {
+  std::vector<Trial> trials;
+  const Way ways[] = {Way::kTerminate,        Way::kHangUpSignal, Way::kHangUp,
+                      Way::kHangUpAfterKeys,  Way::kBreakSignal,  Way::kForegroundThenBreak};
+  for (const RunStage stage : {RunStage::kPrompt, RunStage::kPhase, RunStage::kPause,
+                               RunStage::kResultFile, RunStage::kClosingPrompt}) {
+    for (const Way way : ways) trials.push_back({stage, false, way});
+  }
+  for (const Way way : ways) trials.push_back({RunStage::kPrompt, true, way});
+  return trials;
+}
+
+std::string Name(const ::testing::TestParamInfo<Trial>& trial) { return TrialName(trial.param); }
+
+INSTANTIATE_TEST_SUITE_P(Stages, InTheBackground, ::testing::ValuesIn(AllTrials()), Name);
+
+}  // namespace
+}  // namespace zelmar
