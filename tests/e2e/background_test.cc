@@ -313,8 +313,8 @@ TEST_P(InTheBackground, EndsAsTheWaySaysWithTheTerminalGivenBack) {
 
 std::vector<Trial> AllTrials() {
   std::vector<Trial> trials;
-  const Way ways[] = {Way::kTerminate,        Way::kHangUpSignal, Way::kHangUp,
-                      Way::kHangUpAfterKeys,  Way::kBreakSignal,  Way::kForegroundThenBreak};
+  const Way ways[] = {Way::kTerminate,       Way::kHangUpSignal, Way::kHangUp,
+                      Way::kHangUpAfterKeys, Way::kBreakSignal,  Way::kForegroundThenBreak};
   for (const RunStage stage : {RunStage::kPrompt, RunStage::kPhase, RunStage::kPause,
                                RunStage::kResultFile, RunStage::kClosingPrompt}) {
     for (const Way way : ways) trials.push_back({stage, false, way});

@@ -125,8 +125,8 @@ bool HeldResultFile::LetThrough(std::size_t bytes) {
   const int filler_fd = open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
   if (filler_fd < 0) return false;
   const std::string filler(room - bytes, '.');
-  const bool filled = write(filler_fd, filler.data(), filler.size()) ==
-                      static_cast<ssize_t>(filler.size());
+  const bool filled =
+      write(filler_fd, filler.data(), filler.size()) == static_cast<ssize_t>(filler.size());
   close(filler_fd);
   return filled;
 }

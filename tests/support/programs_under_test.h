@@ -33,7 +33,8 @@ inline constexpr ProgramUnderTest kProgramsUnderTest[] = {kZelmarB, kZelmar48, k
 inline std::vector<std::string> EndedOnPurposeEnvironment() {
 #ifdef ZELMAR_SANITIZED_PROGRAMS
   const char* const options = std::getenv("ASAN_OPTIONS");
-  const std::string before = options != nullptr && *options != '\0' ? options + std::string(":") : "";
+  const std::string before =
+      options != nullptr && *options != '\0' ? options + std::string(":") : "";
   return {"ASAN_OPTIONS=" + before + "detect_leaks=0"};
 #else
   return {};
