@@ -3,8 +3,13 @@
 #include <oneapi/tbb/info.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstddef>
+#include <mutex>
 #include <new>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace zelmar {
 namespace {
@@ -33,6 +38,38 @@ bool RoomForThreads(int threads) {
   return true;
 }
 
+// The task library also ends the process when the system refuses it a thread (a limit on the
+// user's processes, say), and it starts its workers only once the tasks are under way. So the
+// threads are asked for beforehand: as many as the plan wants, all alive at once, then let go.
+// The workers the library already holds from an earlier phase count against a limit too, which
+// can only make the answer smaller. Returns how many the system gave.
+int ThreadsTheSystemGives(int wanted) {
+  std::mutex mutex;
+  std::condition_variable all_asked;
+  bool asked = false;
+  std::vector<std::thread> probes;
+  try {
+    probes.reserve(static_cast<std::size_t>(wanted));
+    for (int i = 0; i < wanted; ++i) {
+      probes.emplace_back([&] {
+        std::unique_lock lock(mutex);
+        all_asked.wait(lock, [&] { return asked; });
+      });
+    }
+  } catch (const std::system_error&) {
+    // The system gave no more: the count so far is the answer.
+  } catch (const std::bad_alloc&) {
+    // Nor is there memory for more threads.
+  }
+  {
+    const std::lock_guard lock(mutex);
+    asked = true;
+  }
+  all_asked.notify_all();
+  for (std::thread& probe : probes) probe.join();
+  return static_cast<int>(probes.size());
+}
+
 }  // namespace
 
 int UsableCores() { return std::max(1, oneapi::tbb::info::default_concurrency()); }
@@ -44,7 +81,10 @@ WavefrontPlan PlanForElements(int element_count, int most_threads) {
   // Each thread should find two stretches of the wave ahead of it.
   const int most_useful = std::max(1, element_count / (4 * kSmallestBlock));
   const int threads = std::max(1, std::min(most_threads, most_useful));
-  if (threads > 1 && RoomForThreads(threads)) plan.threads = threads;
+  if (threads > 1 && RoomForThreads(threads)) {
+    const int given = ThreadsTheSystemGives(threads);
+    if (given > 1) plan.threads = given;
+  }
   return plan;
 }
 
