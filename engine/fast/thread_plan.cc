@@ -3,6 +3,7 @@
 #include <oneapi/tbb/info.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <mutex>
@@ -40,9 +41,8 @@ bool RoomForThreads(int threads) {
 
 // The task library also ends the process when the system refuses it a thread (a limit on the
 // user's processes, say), and it starts its workers only once the tasks are under way. So the
-// threads are asked for beforehand: as many as the plan wants, all alive at once, then let go.
-// The workers the library already holds from an earlier phase count against a limit too, which
-// can only make the answer smaller. Returns how many the system gave.
+// threads are asked for beforehand, all alive at once, then let go. Returns how many the system
+// gave, up to `wanted`.
 int ThreadsTheSystemGives(int wanted) {
   std::mutex mutex;
   std::condition_variable all_asked;
@@ -70,6 +70,17 @@ int ThreadsTheSystemGives(int wanted) {
   return static_cast<int>(probes.size());
 }
 
+// The library keeps the workers it has started until the process ends, and a phase given no
+// more threads than an earlier one starts none: only the threads beyond those are asked for.
+int WorkersTheLibraryMayUse(int wanted) {
+  static std::atomic<int> started_before{0};
+  const int before = started_before.load();
+  if (wanted <= before) return wanted;
+  const int workers = before + ThreadsTheSystemGives(wanted - before);
+  started_before.store(workers);
+  return workers;
+}
+
 }  // namespace
 
 int UsableCores() { return std::max(1, oneapi::tbb::info::default_concurrency()); }
@@ -82,8 +93,8 @@ WavefrontPlan PlanForElements(int element_count, int most_threads) {
   const int most_useful = std::max(1, element_count / (4 * kSmallestBlock));
   const int threads = std::max(1, std::min(most_threads, most_useful));
   if (threads > 1 && RoomForThreads(threads)) {
-    const int given = ThreadsTheSystemGives(threads);
-    if (given > 1) plan.threads = given;
+    const int workers = WorkersTheLibraryMayUse(threads);
+    if (workers > 1) plan.threads = workers;
   }
   return plan;
 }
