@@ -25,8 +25,7 @@ void KeyRouter::Route(std::string_view bytes, std::int64_t now_ms, RequestFlags&
   }
 }
 
-void KeyRouter::Ground(unsigned char byte, RequestFlags& flags,
-                       TypeAhead& type_ahead) {
+void KeyRouter::Ground(unsigned char byte, RequestFlags& flags, TypeAhead& type_ahead) {
   if (byte == kBreakKey) {
     flags.RaiseBreak();
   } else if (byte == kPauseKey) {

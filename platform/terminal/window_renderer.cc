@@ -36,9 +36,8 @@ ScreenRenderer& WindowRenderer::Active() {
 }
 
 void WindowRenderer::MakeConsole() {
-  console_.emplace(
-      out_,
-      TerminalRenderer::Options{options_.utf8, options_.colours, options_.now, options_.last_row});
+  console_.emplace(out_, TerminalRenderer::Options{options_.utf8, options_.colours, options_.now,
+                                                   options_.last_row});
 }
 
 void WindowRenderer::MakeTranscript() {

@@ -61,7 +61,7 @@ struct RunSetup {
   const ProgramConfig* program;
   const char* reply;  ///< nullptr: the input ends before any reply
   Output output;
-  bool echo = false;  ///< the printer echo switched on at the first break check
+  bool echo = false;               ///< the printer echo switched on at the first break check
   int failing_file_operation = 0;  ///< 0 for none, or kCloseSync
   int file_error = 0;
   long break_at_check = 0;
@@ -246,9 +246,9 @@ class NoMemoryRun {
       fakes.files.FailAt(setup.failing_file_operation, setup.file_error);
     }
     const bool output_is_console = setup.output != Output::kRedirected;
-    Platform platform{*screen_,          keyboard_,         clock_,      files_,
-                            fakes.printer,     /*input=*/true,    output_is_console,
-                            &fakes.report_copy};
+    Platform platform{
+        *screen_,          keyboard_,         clock_, files_, fakes.printer, /*input=*/true,
+        output_is_console, &fakes.report_copy};
 
     testing::ArmAllocationFault({testing::Counted::kEvery, allocation, /*lasting=*/true});
     if (moment == Moment::kRunStart) testing::RunOutOfMemory();
@@ -304,7 +304,6 @@ class NoMemoryRun {
   RendererOutput stderr_;
   std::int64_t now_ms_ = 0;
   std::unique_ptr<ScreenRenderer> renderer_;
-  WindowRenderer* window_ = nullptr;
   std::function<void()> reply_is_taken_;
   bool reply_taken_ = false;
   std::unique_ptr<ScreenUnderTest> screen_;
@@ -321,8 +320,7 @@ void NoMemoryRun::MakeRenderer() {
     case Output::kShrinkingTerminal: {
       auto window = std::make_unique<WindowRenderer>(
           stdout_.out, WindowRenderer::Options{true, true, now, nullptr}, true);
-      window_ = window.get();
-      if (setup_.output == Output::kShrinkingTerminal) keyboard_.shrinking_window = window_;
+      if (setup_.output == Output::kShrinkingTerminal) keyboard_.shrinking_window = window.get();
       renderer_ = std::move(window);
       break;
     }
@@ -338,8 +336,8 @@ void NoMemoryRun::MakeRenderer() {
                                                TranscriptRenderer::Options{true, true, now}));
       break;
   }
-  screen_ = std::make_unique<ScreenUnderTest>(fakes.display, *renderer_,
-                                              [this] { reply_is_taken_(); });
+  screen_ =
+      std::make_unique<ScreenUnderTest>(fakes.display, *renderer_, [this] { reply_is_taken_(); });
 }
 
 void NoMemoryRun::ExpectEndedWith(const std::string& message, const std::string& complete_file,
@@ -371,9 +369,8 @@ void NoMemoryRun::ExpectEndedWith(const std::string& message, const std::string&
     const std::string echoed =
         (is_break ? "*Break*" : "\r\n" + line + "\r\n") +
         (closing_prompt ? "\r\n" + std::string(kClosingPrompt) + "\r\n" : std::string());
-    EXPECT_TRUE(fakes.printer.printed.ends_with(echoed))
-        << trial << ": the printer got\n"
-        << fakes.printer.printed;
+    EXPECT_TRUE(fakes.printer.printed.ends_with(echoed)) << trial << ": the printer got\n"
+                                                         << fakes.printer.printed;
   }
   EXPECT_EQ(fakes.files.open_files, 0) << trial;
   if (const auto file = fakes.files.files.find("c:\\pi.txt"); file != fakes.files.files.end()) {
@@ -464,8 +461,8 @@ TEST(NoMemoryLeft, FromAnyAllocationOnTheRunEndsWithTheWholeOutOfMemoryReport) {
     const std::string complete_file = CompleteRun(setup).file;
     long allocation = 1;
     for (;; ++allocation) {
-      const std::string trial = Name(setup) + ", memory gone from allocation " +
-                                std::to_string(allocation) + " on";
+      const std::string trial =
+          Name(setup) + ", memory gone from allocation " + std::to_string(allocation) + " on";
       const NoMemoryRun run(setup, Moment::kAllocation, allocation);
       if (run.refused == 0) {
         // Past the last allocation: the rest of the run needs no memory at all.

@@ -98,7 +98,8 @@ TEST(BufferedOutputTest, WhatOutgrowsItsRoomGoesOutFirstAndEveryByteInOrder) {
   output.out.Append(overflows);
   output.out.Append(larger_than_the_room);
   output.out.Append('d');
-  EXPECT_EQ(output.sink.writes.size(), 3u) << "what was buffered, each time it had no room, then the large piece as it is";
+  EXPECT_EQ(output.sink.writes.size(), 3u)
+      << "what was buffered, each time it had no room, then the large piece as it is";
   output.out.Flush();
   EXPECT_EQ(output.sink.All(), fits + overflows + larger_than_the_room + "d");
 }
