@@ -33,6 +33,8 @@ namespace {
 
 constexpr int kDescriptorsForFiles = 2;  // pi.txt and prn.txt
 constexpr int kScreenGraceMilliseconds = 500;
+// The dialogue echoed on standard error is a few rows; more goes out in pieces.
+constexpr std::size_t kEchoBufferBytes = 4 * 1024;
 
 // A screen that can no longer be written ends the run: a terminal that has hung up as if SIGHUP
 // had come, a pipe whose reader has gone as if SIGPIPE had (which is ignored so that file faults
@@ -86,7 +88,7 @@ struct PosixPlatform::Parts {
   // The dialogue on standard error, when standard output is not the terminal.
   TerminalSink stderr_terminal{STDERR_FILENO,
                                OutputWait(ProcessRequestFlags(), {}, kScreenGraceMilliseconds)};
-  BufferedOutput echo_output{stderr_terminal, OnScreenWriteFailure};
+  BufferedOutput echo_output{stderr_terminal, OnScreenWriteFailure, kEchoBufferBytes};
   std::unique_ptr<ScreenRenderer> display;
   // The display when it is drawn on a terminal; null for a transcript.
   WindowRenderer* window = nullptr;

@@ -6,10 +6,10 @@ namespace zelmar {
 
 void BufferedOutput::Append(std::string_view bytes) {
   if (failed_ || bytes.empty()) return;
-  if (bytes.size() > kCapacity - size_) {
+  if (bytes.size() > capacity_ - size_) {
     Flush();
     // More than the whole room at once goes out as it is.
-    if (bytes.size() > kCapacity) {
+    if (bytes.size() > capacity_) {
       Write(bytes);
       return;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -17,10 +18,15 @@ namespace zelmar {
 /// that has gone.
 class BufferedOutput {
  public:
+  /// The room of a screen's output: more than a whole screen drawn cell by cell in colour.
   static constexpr std::size_t kCapacity = 64 * 1024;
 
-  BufferedOutput(ByteSink& sink, std::function<void(int)> on_failure)
-      : sink_(sink), on_failure_(std::move(on_failure)), buffer_(new char[kCapacity]) {}
+  BufferedOutput(ByteSink& sink, std::function<void(int)> on_failure,
+                 std::size_t capacity = kCapacity)
+      : sink_(sink),
+        on_failure_(std::move(on_failure)),
+        buffer_(new char[capacity]),
+        capacity_(capacity) {}
 
   void Append(std::string_view bytes);
   void Append(char byte) { Append(std::string_view(&byte, 1)); }
@@ -36,6 +42,7 @@ class BufferedOutput {
   ByteSink& sink_;
   std::function<void(int)> on_failure_;
   std::unique_ptr<char[]> buffer_;
+  std::size_t capacity_;
   std::size_t size_ = 0;
   bool failed_ = false;
 };

@@ -11,7 +11,7 @@ namespace zelmar {
 /// it full is dropped: that is far more than a person types ahead, or than a reply can use.
 class TypeAhead {
  public:
-  static constexpr std::size_t kCapacity = 64 * 1024;
+  static constexpr std::size_t kCapacity = 16 * 1024;
 
   TypeAhead() : bytes_(new unsigned char[kCapacity]) {}
 
