@@ -474,6 +474,7 @@ TEST(NoMemoryLeft, FromAnyAllocationOnTheRunEndsWithTheWholeOutOfMemoryReport) {
       run.ExpectEndedWith("Out of memory", complete_file, trial);
     }
     EXPECT_GT(allocation, 3) << Name(setup) << ": the arrays and the result file at least";
+    RecordProperty(Name(setup), std::to_string(allocation - 1) + " allocations");
   }
 }
 
