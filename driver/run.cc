@@ -1,6 +1,5 @@
 #include "driver/run.h"
 
-#include <memory>
 #include <new>
 
 #include "console/checked.h"
@@ -15,20 +14,6 @@
 namespace zelmar {
 
 namespace {
-
-/// Memory held back for the whole run and given back as the run unwinds, before any report is
-/// made: a run that found no memory left still has what its report and the last of the screen
-/// need.
-class MemoryReserve {
- public:
-  MemoryReserve() : block_(new char[kBytes]) { kept_ = block_.get(); }
-
- private:
-  static constexpr std::size_t kBytes = 64 * 1024;
-  std::unique_ptr<char[]> block_;
-  /// Seen from outside, so that the allocation is really made.
-  static inline char* volatile kept_ = nullptr;
-};
 
 /// Sizes, creates and seeds the arrays; takes the start time in between.
 void PrepareArrays(const ProgramConfig& config, RunState& run, Console& console) {
@@ -93,8 +78,8 @@ void Run(const ProgramConfig& config, Console& console, std::optional<std::strin
 }
 
 /// The fatal-error report or the break ending; either may itself be ended by a terminate request.
-/// A run short of memory may find none left for the screen's output either: the report line has
-/// been copied by then where it is copied at all, and the run still ends as a failure.
+/// Neither allocates (the report line is built in place, the screen and its output have their room
+/// from the start), so a run that found no memory left still shows its report whole.
 int ReportEarlyEnd(const ProgramConfig& config, Console& console, const FatalError* error) {
   try {
     if (error != nullptr) {
@@ -107,8 +92,6 @@ int ReportEarlyEnd(const ProgramConfig& config, Console& console, const FatalErr
     return request.exit_status;
   } catch (const FatalError&) {
     return config.fatal_exit_status;
-  } catch (const std::bad_alloc&) {
-    return config.fatal_exit_status;
   }
 }
 
@@ -119,7 +102,6 @@ int RunProgram(const ProgramConfig& config, Platform& platform,
   Console console(platform, ConsoleOptions{config.module_name, config.closing_key_discards});
   int status = 0;
   try {
-    const MemoryReserve reserve;
     Run(config, console, reply);
     console.FinishScreen();
   } catch (const FatalError& error) {

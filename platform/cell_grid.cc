@@ -31,11 +31,19 @@ int CellGrid::LastNonBlankRow() const {
   return 0;
 }
 
+int CellGrid::RowLength(int row) const {
+  if (RowIsBlank(row)) return 0;
+  int length = kColumns;
+  while (length > 0 && cells_[row - 1][length - 1].ch == ' ') --length;
+  return length;
+}
+
 std::string CellGrid::RowText(int row) const {
   std::string text;
-  if (RowIsBlank(row)) return text;
-  for (const Cell& cell : cells_[row - 1]) text.push_back(static_cast<char>(cell.ch));
-  text.erase(text.find_last_not_of(' ') + 1);
+  const int length = RowLength(row);
+  for (int column = 1; column <= length; ++column) {
+    text.push_back(static_cast<char>(at(row, column).ch));
+  }
   return text;
 }
 

@@ -38,6 +38,8 @@ class CellGrid {
   bool RowIsBlank(int row) const { return filled_[row - 1] == 0; }
   /// The lowest row with a non-blank character, 0 when there is none.
   int LastNonBlankRow() const;
+  /// The number of columns up to and including the row's last non-blank one.
+  int RowLength(int row) const;
   /// The row's characters up to and including its last non-blank one.
   std::string RowText(int row) const;
 

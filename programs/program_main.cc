@@ -55,8 +55,9 @@ int ProgramMain(const ProgramConfig& config, int argc, char** argv) {
   } catch (const std::system_error&) {
     // The standard library's way of saying that it got no thread or lock from the system.
   }
-  // No memory even for setting the run up, or for giving the screen back: the report line alone,
-  // built in place, with the terminal already given back by the platform's destructor.
+  // No memory or no thread for setting the run up (the run's own report allocates nothing): the
+  // report line alone, built in place, with the terminal already given back as the platform's
+  // parts were undone.
   const FatalReportLine line(message::kOutOfMemory, config.module_name, CodeLocation::Here());
   ReportStartFailure(line.view());
   return config.fatal_exit_status;

@@ -3,8 +3,14 @@
 #include <oneapi/tbb/info.h>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstddef>
+#include <mutex>
 #include <new>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace zelmar {
 namespace {
@@ -33,6 +39,48 @@ bool RoomForThreads(int threads) {
   return true;
 }
 
+// The task library also ends the process when the system refuses it a thread (a limit on the
+// user's processes, say), and it starts its workers only once the tasks are under way. So the
+// threads are asked for beforehand, all alive at once, then let go. Returns how many the system
+// gave, up to `wanted`.
+int ThreadsTheSystemGives(int wanted) {
+  std::mutex mutex;
+  std::condition_variable all_asked;
+  bool asked = false;
+  std::vector<std::thread> probes;
+  try {
+    probes.reserve(static_cast<std::size_t>(wanted));
+    for (int i = 0; i < wanted; ++i) {
+      probes.emplace_back([&] {
+        std::unique_lock lock(mutex);
+        all_asked.wait(lock, [&] { return asked; });
+      });
+    }
+  } catch (const std::system_error&) {
+    // The system gave no more: the count so far is the answer.
+  } catch (const std::bad_alloc&) {
+    // Nor is there memory for more threads.
+  }
+  {
+    const std::lock_guard lock(mutex);
+    asked = true;
+  }
+  all_asked.notify_all();
+  for (std::thread& probe : probes) probe.join();
+  return static_cast<int>(probes.size());
+}
+
+// The library keeps the workers it has started until the process ends, and a phase given no
+// more threads than an earlier one starts none: only the threads beyond those are asked for.
+int WorkersTheLibraryMayUse(int wanted) {
+  static std::atomic<int> started_before{0};
+  const int before = started_before.load();
+  if (wanted <= before) return wanted;
+  const int workers = before + ThreadsTheSystemGives(wanted - before);
+  started_before.store(workers);
+  return workers;
+}
+
 }  // namespace
 
 int UsableCores() { return std::max(1, oneapi::tbb::info::default_concurrency()); }
@@ -44,7 +92,10 @@ WavefrontPlan PlanForElements(int element_count, int most_threads) {
   // Each thread should find two stretches of the wave ahead of it.
   const int most_useful = std::max(1, element_count / (4 * kSmallestBlock));
   const int threads = std::max(1, std::min(most_threads, most_useful));
-  if (threads > 1 && RoomForThreads(threads)) plan.threads = threads;
+  if (threads > 1 && RoomForThreads(threads)) {
+    const int workers = WorkersTheLibraryMayUse(threads);
+    if (workers > 1) plan.threads = workers;
+  }
   return plan;
 }
 

@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <new>
 
 #include "platform/posix/fd_sink.h"
 #include "platform/posix/locale_codeset.h"
@@ -34,6 +33,8 @@ namespace {
 
 constexpr int kDescriptorsForFiles = 2;  // pi.txt and prn.txt
 constexpr int kScreenGraceMilliseconds = 500;
+// The dialogue echoed on standard error is a few rows; more goes out in pieces.
+constexpr std::size_t kEchoBufferBytes = 4 * 1024;
 
 // A screen that can no longer be written ends the run: a terminal that has hung up as if SIGHUP
 // had come, a pipe whose reader has gone as if SIGPIPE had (which is ignored so that file faults
@@ -87,7 +88,7 @@ struct PosixPlatform::Parts {
   // The dialogue on standard error, when standard output is not the terminal.
   TerminalSink stderr_terminal{STDERR_FILENO,
                                OutputWait(ProcessRequestFlags(), {}, kScreenGraceMilliseconds)};
-  BufferedOutput echo_output{stderr_terminal, OnScreenWriteFailure};
+  BufferedOutput echo_output{stderr_terminal, OnScreenWriteFailure, kEchoBufferBytes};
   std::unique_ptr<ScreenRenderer> display;
   // The display when it is drawn on a terminal; null for a transcript.
   WindowRenderer* window = nullptr;
@@ -175,27 +176,15 @@ void PosixPlatform::Parts::TakeBackTerminal() {
 
 PosixPlatform::PosixPlatform() : parts_(std::make_unique<Parts>()) {}
 
-PosixPlatform::~PosixPlatform() {
-  try {
-    Finish(0);
-  } catch (const std::bad_alloc&) {
-    // Unwinding already: the terminal has been given back, which is what matters now.
-  }
-}
+PosixPlatform::~PosixPlatform() { Finish(0); }
 
 Platform& PosixPlatform::platform() { return *parts_->platform; }
 
 int PosixPlatform::Finish(int status) {
   Parts& parts = *parts_;
   if (parts.finished) return status;
-  bool out_of_memory = false;
-  try {
-    parts.display->Finish();
-  } catch (const std::bad_alloc&) {
-    out_of_memory = true;
-  }
-  // A screen left unfinished still gets the leave sequence from the guard, at exit.
-  if (!out_of_memory) parts.guard.ForgetScreen();
+  parts.display->Finish();
+  parts.guard.ForgetScreen();
   // The reader stops before the modes go back, so that it takes none of the shell's input.
   parts.keyboard->Stop();
   parts.guard.RestoreModes();
@@ -207,7 +196,6 @@ int PosixPlatform::Finish(int status) {
       terminate_status != 0) {
     return terminate_status;
   }
-  if (out_of_memory) throw std::bad_alloc();
   return status;
 }
 

@@ -21,9 +21,9 @@ class PosixPlatform {
   PosixPlatform& operator=(const PosixPlatform&) = delete;
 
   Platform& platform();
-  /// Ends the run: shows what is still to show and gives the terminal back. Returns `status`.
-  /// Throws std::bad_alloc, with the terminal given back, when no memory was left to show the
-  /// rest of the screen.
+  /// Ends the run: shows what is still to show and gives the terminal back. Returns `status`, or
+  /// that of a request to end that came meanwhile. Allocates nothing: the screen's output has had
+  /// its room since the start.
   int Finish(int status);
 
  private:

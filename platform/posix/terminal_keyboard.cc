@@ -146,9 +146,7 @@ Key TerminalKeyboard::ReadKey() {
     TakeBackTerminal();
     if (flags_.HasKeyRequests()) return Key{Key::Kind::kRequest, 0};
     if (!type_ahead_.empty()) {
-      const unsigned char byte = type_ahead_.front();
-      type_ahead_.pop_front();
-      return Key{Key::Kind::kByte, byte};
+      return Key{Key::Kind::kByte, type_ahead_.Pop()};
     }
     if (end_of_input_) return Key{Key::Kind::kEndOfInput, 0};
     WaitForChange(lock);
@@ -157,7 +155,7 @@ Key TerminalKeyboard::ReadKey() {
 
 void TerminalKeyboard::Discard() {
   const std::lock_guard lock(mutex_);
-  type_ahead_.clear();
+  type_ahead_.Clear();
   router_ = KeyRouter();
   ++discards_;
   if (InForeground(fd_)) tcflush(fd_, TCIFLUSH);

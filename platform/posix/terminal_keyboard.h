@@ -2,12 +2,12 @@
 
 #include <atomic>
 #include <condition_variable>
-#include <deque>
 #include <mutex>
 #include <thread>
 
 #include "platform/posix/posix_keyboard.h"
 #include "platform/terminal/key_router.h"
+#include "platform/terminal/type_ahead.h"
 
 namespace zelmar {
 
@@ -45,7 +45,7 @@ class TerminalKeyboard final : public PosixKeyboard {
   int fd_;
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::deque<unsigned char> type_ahead_;
+  TypeAhead type_ahead_;
   KeyRouter router_;
   bool end_of_input_ = false;
   /// Counts the Discard calls; keys of a read that a Discard overtook are dropped.

@@ -1,39 +1,49 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <string>
+#include <memory>
 #include <string_view>
 
 #include "platform/terminal/byte_sink.h"
 
 namespace zelmar {
 
-/// The renderers' output buffer in front of a ByteSink. The first failing write is reported once
-/// to `on_failure` with its error number; from then on every byte is dropped, so nothing retries
-/// or spins on a terminal that has gone.
+/// The renderers' output buffer in front of a ByteSink. Its room is taken once, when it is made,
+/// so that nothing written through it allocates: the screen can still be shown, and the fatal-error
+/// report with it, when no memory is left. Bytes that do not fit the room left are preceded by
+/// writing out what is buffered. The first failing write is reported once to `on_failure` with its
+/// error number; from then on every byte is dropped, so nothing retries or spins on a terminal
+/// that has gone.
 class BufferedOutput {
  public:
-  BufferedOutput(ByteSink& sink, std::function<void(int)> on_failure)
-      : sink_(sink), on_failure_(std::move(on_failure)) {}
+  /// The room of a screen's output: more than a whole screen drawn cell by cell in colour.
+  static constexpr std::size_t kCapacity = 64 * 1024;
 
-  void Append(std::string_view bytes) {
-    if (!failed_) buffer_.append(bytes);
-  }
-  void Append(char byte) {
-    if (!failed_) buffer_.push_back(byte);
-  }
-  /// The buffer itself, for the sequence builders; ignored once a write has failed.
-  std::string& buffer() { return buffer_; }
-  std::size_t size() const { return buffer_.size(); }
+  BufferedOutput(ByteSink& sink, std::function<void(int)> on_failure,
+                 std::size_t capacity = kCapacity)
+      : sink_(sink),
+        on_failure_(std::move(on_failure)),
+        buffer_(new char[capacity]),
+        capacity_(capacity) {}
+
+  void Append(std::string_view bytes);
+  void Append(char byte) { Append(std::string_view(&byte, 1)); }
+  std::size_t size() const { return size_; }
   /// Writes out everything buffered.
   void Flush();
   bool failed() const { return failed_; }
 
  private:
+  /// Writes `bytes` to the sink unless a write has failed already.
+  void Write(std::string_view bytes);
+
   ByteSink& sink_;
   std::function<void(int)> on_failure_;
-  std::string buffer_;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t capacity_;
+  std::size_t size_ = 0;
   bool failed_ = false;
 };
 

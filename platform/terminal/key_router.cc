@@ -13,7 +13,7 @@ constexpr unsigned char kEscape = 0x1B;
 }  // namespace
 
 void KeyRouter::Route(std::string_view bytes, std::int64_t now_ms, RequestFlags& flags,
-                      std::deque<unsigned char>& type_ahead) {
+                      TypeAhead& type_ahead) {
   if (state_ != State::kGround && now_ms - last_read_ms_ > kSequenceGapMilliseconds) {
     state_ = State::kGround;
   }
@@ -25,8 +25,7 @@ void KeyRouter::Route(std::string_view bytes, std::int64_t now_ms, RequestFlags&
   }
 }
 
-void KeyRouter::Ground(unsigned char byte, RequestFlags& flags,
-                       std::deque<unsigned char>& type_ahead) {
+void KeyRouter::Ground(unsigned char byte, RequestFlags& flags, TypeAhead& type_ahead) {
   if (byte == kBreakKey) {
     flags.RaiseBreak();
   } else if (byte == kPauseKey) {
@@ -45,7 +44,7 @@ void KeyRouter::Ground(unsigned char byte, RequestFlags& flags,
   } else if (byte == kEscape) {
     state_ = State::kEscape;
   } else {
-    type_ahead.push_back(byte);
+    type_ahead.Push(byte);
   }
 }
 

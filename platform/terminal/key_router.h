@@ -1,10 +1,10 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <string_view>
 
 #include "platform/terminal/request_flags.h"
+#include "platform/terminal/type_ahead.h"
 
 namespace zelmar {
 
@@ -32,7 +32,7 @@ class KeyRouter {
 
   /// Takes the bytes of one read, made at `now_ms` on a monotonic clock.
   void Route(std::string_view bytes, std::int64_t now_ms, RequestFlags& flags,
-             std::deque<unsigned char>& type_ahead);
+             TypeAhead& type_ahead);
 
  private:
   enum class State {
@@ -48,7 +48,7 @@ class KeyRouter {
     kContinuations,       ///< the rest of a multibyte character that ended a pause
   };
 
-  void Ground(unsigned char byte, RequestFlags& flags, std::deque<unsigned char>& type_ahead);
+  void Ground(unsigned char byte, RequestFlags& flags, TypeAhead& type_ahead);
   /// A byte of a sequence or a dropped character; false when it is none and counts as itself.
   bool Swallowed(unsigned char byte);
   bool AfterEscape(unsigned char byte);

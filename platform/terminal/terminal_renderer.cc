@@ -1,6 +1,7 @@
 #include "platform/terminal/terminal_renderer.h"
 
 #include <algorithm>
+#include <span>
 
 #include "platform/terminal/glyphs.h"
 #include "platform/terminal/terminal_sequences.h"
@@ -36,8 +37,7 @@ void TerminalRenderer::EnterScreenModes() {
 }
 
 void TerminalRenderer::Clear(Colour colour) {
-  for (int index : dirty_) is_dirty_[index] = false;
-  dirty_.clear();
+  ForgetDirtyCells();
   grid_.Fill(colour);
   SetTerminalColour(colour);
   out_.Append(sequence::kEraseDisplay);
@@ -79,8 +79,7 @@ void TerminalRenderer::Flush() {
 
 void TerminalRenderer::Redraw() {
   if (finished_) return;
-  for (int index : dirty_) is_dirty_[index] = false;
-  dirty_.clear();
+  ForgetDirtyCells();
   terminal_colour_ = -1;
   EnterScreenModes();
   SetTerminalColour(kDefaultColour);
@@ -106,14 +105,13 @@ void TerminalRenderer::TakeOver(const CellGrid& cells, int cursor_row, int curso
 
 void TerminalRenderer::GiveUp() {
   if (finished_) return;
-  for (int index : dirty_) is_dirty_[index] = false;
-  dirty_.clear();
+  ForgetDirtyCells();
   out_.Append(sequence::kDefaultColours);
   out_.Append(sequence::kScrollWholeScreen);
   out_.Append(sequence::kAutoWrapOn);
   out_.Append(sequence::kShowCursor);
   out_.Append(sequence::kEraseDisplay);
-  AppendCursorPosition(out_.buffer(), 1, 1);
+  out_.Append(CursorPosition(1, 1).view());
   out_.Flush();
   finished_ = true;
 }
@@ -135,18 +133,24 @@ void TerminalRenderer::MarkDirty(int row, int column) {
   const int index = (row - 1) * CellGrid::kColumns + (column - 1);
   if (is_dirty_[index]) return;
   is_dirty_[index] = true;
-  dirty_.push_back(index);
+  dirty_[dirty_count_++] = static_cast<std::int16_t>(index);
 }
 
 void TerminalRenderer::WriteDirtyCells() {
-  if (dirty_.empty()) return;
+  if (dirty_count_ == 0) return;
   // In reading order, so a row written character by character needs one cursor placement.
-  std::sort(dirty_.begin(), dirty_.end());
-  for (int index : dirty_) {
+  const auto dirty = std::span(dirty_).first(dirty_count_);
+  std::sort(dirty.begin(), dirty.end());
+  for (const int index : dirty) {
     is_dirty_[index] = false;
     WriteCell(index / CellGrid::kColumns + 1, index % CellGrid::kColumns + 1);
   }
-  dirty_.clear();
+  dirty_count_ = 0;
+}
+
+void TerminalRenderer::ForgetDirtyCells() {
+  for (const int index : std::span(dirty_).first(dirty_count_)) is_dirty_[index] = false;
+  dirty_count_ = 0;
 }
 
 void TerminalRenderer::WriteCell(int row, int column) {
@@ -171,7 +175,7 @@ void TerminalRenderer::PlaceTerminalCursor(int row, int column) {
     terminal_column_ = column;
     return;
   }
-  AppendCursorPosition(out_.buffer(), row, column);
+  out_.Append(CursorPosition(row, column).view());
   terminal_row_ = row;
   terminal_column_ = column;
 }
@@ -196,7 +200,7 @@ bool TerminalRenderer::SameBackground(Colour colour, int terminal_colour) const 
 
 void TerminalRenderer::SetTerminalColour(Colour colour) {
   if (colour == terminal_colour_) return;
-  AppendColour(out_.buffer(), colour, options_.colours);
+  out_.Append(ColourSequence(colour, options_.colours).view());
   terminal_colour_ = colour;
 }
 

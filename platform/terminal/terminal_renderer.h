@@ -2,9 +2,9 @@
 
 #include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <vector>
 
 #include "platform/cell_grid.h"
 #include "platform/terminal/buffered_output.h"
@@ -16,7 +16,7 @@ namespace zelmar {
 /// sequences: rows 1 to 24 as the scrolling area, auto-wrap off (the screen model wraps itself), a
 /// scroll as one line feed at the bottom of the area. Changed cells are collected and written when
 /// output is due: at least every 20 ms while the screen changes, at Flush and before every key
-/// wait, so a turning spinner costs no system call per glyph.
+/// wait, so a turning spinner costs no system call per glyph. Once made, it allocates nothing.
 class TerminalRenderer final : public ScreenRenderer {
  public:
   struct Options {
@@ -62,6 +62,7 @@ class TerminalRenderer final : public ScreenRenderer {
   void Changed();
   void MarkDirty(int row, int column);
   void WriteDirtyCells();
+  void ForgetDirtyCells();
   void WriteCell(int row, int column);
   void PlaceTerminalCursor(int row, int column);
   /// Whether the cells from the terminal's cursor up to `column` can be written as they are shown.
@@ -76,8 +77,12 @@ class TerminalRenderer final : public ScreenRenderer {
   Options options_;
   FlushTimer timer_;
   CellGrid grid_;
-  std::vector<int> dirty_;  // (row - 1) * 80 + column - 1
-  std::array<bool, CellGrid::kRows * CellGrid::kColumns> is_dirty_{};
+  static constexpr int kCells = CellGrid::kRows * CellGrid::kColumns;
+  // The changed cells not yet written, each once, as (row - 1) * 80 + column - 1: room for every
+  // cell, taken when the renderer is made, so that drawing allocates nothing.
+  std::array<std::int16_t, kCells> dirty_{};
+  std::size_t dirty_count_ = 0;
+  std::array<bool, kCells> is_dirty_{};
   // Where the terminal's cursor stands and the colour it writes in; kUnknown / -1 when not known.
   int terminal_row_ = kUnknown;
   int terminal_column_ = kUnknown;

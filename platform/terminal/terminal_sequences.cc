@@ -1,5 +1,6 @@
 #include "platform/terminal/terminal_sequences.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace zelmar {
@@ -31,34 +32,47 @@ std::size_t WriteText(std::string_view text, char* out) {
 
 }  // namespace
 
-void AppendCursorPosition(std::string& out, int row, int column) {
-  char bytes[32];
-  std::size_t n = WriteText("\x1b[", bytes);  // CUP: CSI row ; column H
-  n += WriteNumber(row, bytes + n);
-  bytes[n++] = ';';
-  n += WriteNumber(column, bytes + n);
-  bytes[n++] = 'H';
-  out.append(bytes, n);
+void SequenceText::Add(std::string_view text) {
+  const std::size_t n = std::min(text.size(), bytes_.size() - size_);
+  std::memcpy(bytes_.data() + size_, text.data(), n);
+  size_ += n;
+}
+
+void SequenceText::AddNumber(int value) {
+  char digits[12];
+  Add(std::string_view(digits, WriteNumber(value, digits)));
+}
+
+SequenceText CursorPosition(int row, int column) {
+  SequenceText text;
+  text.Add("\x1b[");  // CUP: CSI row ; column H
+  text.AddNumber(row);
+  text.Add(';');
+  text.AddNumber(column);
+  text.Add('H');
+  return text;
 }
 
 bool ShowsDefaultBackground(Colour colour, bool colours) {
   return !colours || (colour & 0x77) == kOrdinaryColour;
 }
 
-void AppendColour(std::string& out, Colour colour, bool colours) {
+SequenceText ColourSequence(Colour colour, bool colours) {
   // SGR: 0 resets to the default colours, 1 is increased intensity, 3x the foreground, 4x the
   // background.
+  SequenceText text;
   if (ShowsDefaultBackground(colour, colours)) {
-    out.append((colour & 0x08) != 0 ? "\x1b[0;1m" : "\x1b[0m");
-    return;
+    text.Add((colour & 0x08) != 0 ? "\x1b[0;1m" : "\x1b[0m");
+    return text;
   }
-  out.append("\x1b[0;");
-  if (colour & 0x08) out.append("1;");
-  out.push_back('3');
-  out.push_back(kTerminalColourDigit[colour & 0x07]);
-  out.append(";4");
-  out.push_back(kTerminalColourDigit[(colour >> 4) & 0x07]);
-  out.push_back('m');
+  text.Add("\x1b[0;");
+  if (colour & 0x08) text.Add("1;");
+  text.Add('3');
+  text.Add(kTerminalColourDigit[colour & 0x07]);
+  text.Add(";4");
+  text.Add(kTerminalColourDigit[(colour >> 4) & 0x07]);
+  text.Add('m');
+  return text;
 }
 
 std::size_t WriteLeaveSequence(int last_row, char* out) {

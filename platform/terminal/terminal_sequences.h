@@ -1,7 +1,7 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
-#include <string>
 #include <string_view>
 
 #include "platform/display.h"
@@ -20,15 +20,28 @@ inline constexpr std::string_view kDefaultColours = "\x1b[0m";      // SGR 0
 inline constexpr char kLineFeed = '\n';  // LF: at the bottom margin it scrolls the area up
 }  // namespace sequence
 
+/// A control sequence built in place, so that drawing the screen allocates nothing.
+class SequenceText {
+ public:
+  void Add(std::string_view text);
+  void Add(char byte) { Add(std::string_view(&byte, 1)); }
+  void AddNumber(int value);
+  std::string_view view() const { return std::string_view(bytes_.data(), size_); }
+
+ private:
+  std::array<char, 24> bytes_{};
+  std::size_t size_ = 0;
+};
+
 /// CUP: the cursor to `row`, `column` (from 1).
-void AppendCursorPosition(std::string& out, int row, int column);
+SequenceText CursorPosition(int row, int column);
 
 /// SGR for a text cell's colour attribute. The console's ordinary colours, 7 on 0, are the
 /// terminal's default foreground and background, so that a light-themed terminal keeps its theme,
 /// and 15 on 0 is the default foreground in bold. Any other attribute: the intensity bit as "bold"
 /// (increased intensity), the three colour bits of foreground and background in the terminal's
 /// colour order. Without `colours` (NO_COLOR), only the intensity bit is shown, as bold.
-void AppendColour(std::string& out, Colour colour, bool colours = true);
+SequenceText ColourSequence(Colour colour, bool colours = true);
 
 /// Whether a blank cell in `colour` looks as a cell erased in the default colours does.
 bool ShowsDefaultBackground(Colour colour, bool colours = true);

@@ -58,7 +58,7 @@ void TranscriptRenderer::TakeOver(const CellGrid& cells, int cursor_row, int cur
   pending_from_ = 1;
   written_.reset();
   shown_row_ = 0;
-  shown_cells_.clear();
+  shown_length_ = 0;
   MoveCursor(cursor_row, cursor_column);
   if (options_.show_cursor_row) BeforeKeyWait();
 }
@@ -92,17 +92,13 @@ void TranscriptRenderer::WriteRows(int first, int last) {
 void TranscriptRenderer::WriteRow(int row) {
   if (shown_row_ == row) {
     // Complete the shown row; its shown blanks still stand if the row ends before them.
-    std::string cells = grid_.RowText(row);
-    for (std::size_t c = cells.size(); c < shown_cells_.size(); ++c) {
-      cells.push_back(static_cast<char>(grid_.at(row, static_cast<int>(c) + 1).ch));
-    }
-    CorrectShownRow(cells);
+    CorrectShownRow(row, std::max(grid_.RowLength(row), shown_length_));
   } else {
     if (shown_row_ != 0) out_.Append('\n');
-    out_.Append(Glyphs(grid_.RowText(row)));
+    AppendGlyphs(row, 1, grid_.RowLength(row));
   }
   shown_row_ = 0;
-  shown_cells_.clear();
+  shown_length_ = 0;
   out_.Append('\n');
   Written();
 }
@@ -115,42 +111,35 @@ void TranscriptRenderer::ShowCursorRow() {
   if (shown_row_ != 0 && shown_row_ != row) {
     out_.Append('\n');
     shown_row_ = 0;
-    shown_cells_.clear();
+    shown_length_ = 0;
   }
   pending_from_ = row;
-  const std::size_t length =
-      std::max(grid_.RowText(row).size(), static_cast<std::size_t>(cursor_column_ - 1));
-  std::string cells;
-  for (std::size_t c = 0; c < length; ++c) {
-    cells.push_back(static_cast<char>(grid_.at(row, static_cast<int>(c) + 1).ch));
-  }
-  if (cells.empty() && shown_row_ == 0) return;
+  const int length =
+      std::min(std::max(grid_.RowLength(row), cursor_column_ - 1), CellGrid::kColumns);
+  if (length == 0 && shown_row_ == 0) return;
   shown_row_ = row;
-  CorrectShownRow(cells);
+  CorrectShownRow(row, length);
 }
 
-void TranscriptRenderer::CorrectShownRow(const std::string& cells) {
-  const std::string& shown = shown_cells_;
-  std::size_t common = 0;
-  while (common < shown.size() && common < cells.size() && shown[common] == cells[common]) {
+void TranscriptRenderer::CorrectShownRow(int row, int length) {
+  int common = 0;
+  while (common < shown_length_ && common < length &&
+         shown_cells_[common] == grid_.at(row, common + 1).ch) {
     ++common;
   }
-  const std::size_t taken_back = shown.size() - common;
-  out_.Append(std::string(taken_back, '\b'));
-  out_.Append(Glyphs(cells.substr(common)));
-  if (cells.size() < shown.size()) {
-    // Blank out what is no longer there and step back over the blanks.
-    const std::size_t surplus = shown.size() - cells.size();
-    out_.Append(std::string(surplus, ' '));
-    out_.Append(std::string(surplus, '\b'));
-  }
-  shown_cells_ = cells;
+  for (int c = common; c < shown_length_; ++c) out_.Append('\b');
+  AppendGlyphs(row, common + 1, length);
+  // Blank out what is no longer there and step back over the blanks.
+  for (int c = length; c < shown_length_; ++c) out_.Append(' ');
+  for (int c = length; c < shown_length_; ++c) out_.Append('\b');
+  for (int c = 0; c < length; ++c) shown_cells_[c] = grid_.at(row, c + 1).ch;
+  shown_length_ = length;
 }
 
-std::string TranscriptRenderer::Glyphs(const std::string& cells) const {
-  std::string text;
-  for (char ch : cells) text.append(GlyphFor(static_cast<unsigned char>(ch), options_.utf8));
-  return text;
+void TranscriptRenderer::AppendGlyphs(int row, int first, int last) {
+  for (int column = first; column <= last; ++column) {
+    out_.Append(GlyphFor(grid_.at(row, column).ch, options_.utf8));
+  }
 }
 
 void TranscriptRenderer::Written() {

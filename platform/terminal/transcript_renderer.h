@@ -1,9 +1,9 @@
 #pragma once
 
+#include <array>
 #include <bitset>
 #include <cstdint>
 #include <functional>
-#include <string>
 
 #include "platform/cell_grid.h"
 #include "platform/terminal/buffered_output.h"
@@ -17,7 +17,8 @@ namespace zelmar {
 /// back up to write over rows it had written (the progress row and the digit block after a retry
 /// dialogue), the rows are first put into the transcript as they stood, so the record keeps them.
 /// On a dumb terminal the row under the cursor is also shown as it stands at every key wait, and
-/// later completed rather than repeated (its corrections made with backspaces).
+/// later completed rather than repeated (its corrections made with backspaces). Once made, it
+/// allocates nothing.
 class TranscriptRenderer final : public ScreenRenderer {
  public:
   struct Options {
@@ -58,9 +59,10 @@ class TranscriptRenderer final : public ScreenRenderer {
   void WriteRows(int first, int last);
   void WriteRow(int row);
   void ShowCursorRow();
-  /// Turns the shown part of the cursor row into `cells` with backspaces and overwriting.
-  void CorrectShownRow(const std::string& cells);
-  std::string Glyphs(const std::string& cells) const;
+  /// Turns the shown part of `row` into its first `length` cells with backspaces and overwriting.
+  void CorrectShownRow(int row, int length);
+  /// The glyphs of `row` from column `first` to column `last`.
+  void AppendGlyphs(int row, int first, int last);
   void Written();
 
   BufferedOutput& out_;
@@ -73,7 +75,8 @@ class TranscriptRenderer final : public ScreenRenderer {
   std::bitset<CellGrid::kRows + 1> written_;
   /// On a dumb terminal: the row shown without its line end (0 for none) and its cells so far.
   int shown_row_ = 0;
-  std::string shown_cells_;
+  std::array<unsigned char, CellGrid::kColumns> shown_cells_{};
+  int shown_length_ = 0;
   int cursor_row_ = 1;
   int cursor_column_ = 1;
   bool finished_ = false;

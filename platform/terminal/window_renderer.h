@@ -3,7 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
-#include <memory>
+#include <optional>
 
 #include "platform/terminal/buffered_output.h"
 #include "platform/terminal/screen_renderer.h"
@@ -16,7 +16,8 @@ namespace zelmar {
 /// while the window holds it, the plain transcript with the row under the cursor shown at key
 /// waits (TranscriptRenderer) while it is narrower or shorter, so that the terminal's own
 /// wrapping keeps every character and no text is shown wrong. A change either way shows the
-/// screen whole in the new form.
+/// screen whole in the new form. Either form is made in place, so that not even a change of the
+/// window allocates.
 class WindowRenderer final : public ScreenRenderer {
  public:
   /// The console's options; the transcript takes its glyphs and clock from them too.
@@ -27,7 +28,7 @@ class WindowRenderer final : public ScreenRenderer {
 
   /// Whether the console is drawn (its scrolling area and auto-wrap are in force), rather than
   /// the transcript written.
-  bool drawn() const { return console_ != nullptr; }
+  bool drawn() const { return console_.has_value(); }
   /// The window may have changed (its size, or the process was continued): the console drawn
   /// whole, modes included, when the window `holds_console`; else the transcript goes on, and
   /// a console drawn until now is given up for it.
@@ -46,14 +47,14 @@ class WindowRenderer final : public ScreenRenderer {
 
  private:
   ScreenRenderer& Active();
-  std::unique_ptr<TerminalRenderer> MakeConsole() const;
-  std::unique_ptr<TranscriptRenderer> MakeTranscript() const;
+  void MakeConsole();
+  void MakeTranscript();
 
   BufferedOutput& out_;
   Options options_;
   // Exactly one of the two is there.
-  std::unique_ptr<TerminalRenderer> console_;
-  std::unique_ptr<TranscriptRenderer> transcript_;
+  std::optional<TerminalRenderer> console_;
+  std::optional<TranscriptRenderer> transcript_;
 };
 
 }  // namespace zelmar

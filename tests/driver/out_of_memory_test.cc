@@ -1,69 +1,24 @@
-// Lack of memory at every allocation of a run. This executable replaces the allocator so that the
-// n-th allocation made while a run is armed fails, once; n moves one step at a time until a run
-// completes without reaching it. The digit arrays are taken with the non-throwing array form, so
-// their failures are counted apart as well.
+// Lack of memory at every allocation of a run: the n-th allocation made while a run is armed
+// fails, once (failing_allocator.h); n moves one step at a time until a run completes without
+// reaching it. The digit arrays are taken with the non-throwing array form, so their failures are
+// counted apart as well.
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <new>
 #include <string>
 #include <utility>
 
 #include "driver/programs.h"
 #include "driver/run.h"
+#include "tests/driver/failing_allocator.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/report_line.h"
-
-namespace {
-
-enum class Counted { kEvery, kNothrowArray };
-
-struct AllocationFault {
-  bool armed = false;
-  Counted counted = Counted::kEvery;
-  long calls = 0;
-  long fail_at = 0;
-  bool fired = false;
-};
-AllocationFault fault;
-
-bool ShouldFail(bool nothrow_array) {
-  if (!fault.armed) return false;
-  if (fault.counted == Counted::kNothrowArray && !nothrow_array) return false;
-  if (++fault.calls != fault.fail_at) return false;
-  fault.fired = true;
-  return true;
-}
-
-void* Allocate(std::size_t size) { return std::malloc(size == 0 ? 1 : size); }
-
-void* AllocateOrThrow(std::size_t size) {
-  if (ShouldFail(false)) throw std::bad_alloc();
-  if (void* p = Allocate(size)) return p;
-  throw std::bad_alloc();
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) { return AllocateOrThrow(size); }
-void* operator new[](std::size_t size) { return AllocateOrThrow(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  return ShouldFail(false) ? nullptr : Allocate(size);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-  return ShouldFail(true) ? nullptr : Allocate(size);
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace zelmar {
 namespace {
 
+using testing::AllocationFault;
+using testing::Counted;
 using testing::FakePlatform;
 
 /// One run with `reply` typed and a key for the closing prompt; only the run itself is armed.
@@ -72,10 +27,10 @@ struct Trial {
     fakes.keyboard.Type(reply + "\r");
     fakes.keyboard.Later();
     fakes.keyboard.Type("x");
-    fault = AllocationFault{true, counted, 0, fail_at, false};
+    testing::ArmAllocationFault(AllocationFault{counted, fail_at, /*lasting=*/false});
     status = RunProgram(config, fakes.platform);
-    fired = fault.fired;
-    fault.armed = false;
+    fired = testing::RefusedAllocations() != 0;
+    testing::DisarmAllocationFault();
   }
 
   /// The row that holds a fatal-error report, and its message; 0 and "" when there is none.

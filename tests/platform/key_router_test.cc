@@ -23,9 +23,11 @@ struct Routed {
 Routed RouteReads(const std::vector<Read>& reads) {
   RequestFlags flags;
   KeyRouter router;
-  std::deque<unsigned char> type_ahead;
+  TypeAhead type_ahead;
   for (const Read& read : reads) router.Route(read.bytes, read.at_ms, flags, type_ahead);
-  return Routed{flags.Take(), std::string(type_ahead.begin(), type_ahead.end())};
+  Routed routed{flags.Take(), ""};
+  while (!type_ahead.empty()) routed.type_ahead.push_back(static_cast<char>(type_ahead.Pop()));
+  return routed;
 }
 
 TEST(KeyRouterTest, RequestKeysAndTypeAhead) {

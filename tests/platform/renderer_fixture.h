@@ -7,6 +7,7 @@
 
 #include "platform/terminal/buffered_output.h"
 #include "platform/terminal/byte_sink.h"
+#include "tests/support/outside_world.h"
 
 namespace zelmar::testing {
 
@@ -16,6 +17,7 @@ class StringSink final : public ByteSink {
   int Write(std::string_view bytes) override {
     ++attempts;
     if (fail_with != 0) return fail_with;
+    const OutsideWorld outside;
     writes.emplace_back(bytes);
     return 0;
   }
@@ -36,7 +38,10 @@ struct RendererOutput {
   StringSink sink;
   std::vector<int> failures;
   std::int64_t now = 0;
-  BufferedOutput out{sink, [this](int error) { failures.push_back(error); }};
+  BufferedOutput out{sink, [this](int error) {
+                       const OutsideWorld outside;
+                       failures.push_back(error);
+                     }};
   auto Clock() {
     return [this] { return now; };
   }

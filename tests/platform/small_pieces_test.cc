@@ -3,10 +3,13 @@
 #include <string>
 
 #include "platform/posix/posix_clock.h"
+#include "platform/terminal/buffered_output.h"
 #include "platform/terminal/glyphs.h"
 #include "platform/terminal/output_mode.h"
 #include "platform/terminal/terminal_sequences.h"
+#include "platform/terminal/type_ahead.h"
 #include "tests/platform/ecma48_decoder.h"
+#include "tests/platform/renderer_fixture.h"
 
 namespace zelmar {
 namespace {
@@ -83,6 +86,39 @@ TEST(LeaveSequenceTest, SignalPathGivesTheTerminalBack) {
   EXPECT_TRUE(terminal.cursor_visible);
   EXPECT_TRUE(terminal.pen.DefaultColours() && !terminal.pen.bold);
   EXPECT_TRUE(terminal.unknown.empty());
+}
+
+TEST(BufferedOutputTest, WhatOutgrowsItsRoomGoesOutFirstAndEveryByteInOrder) {
+  testing::RendererOutput output;
+  const std::string fits(BufferedOutput::kCapacity - 10, 'a');
+  const std::string overflows(20, 'b');
+  const std::string larger_than_the_room(BufferedOutput::kCapacity + 1, 'c');
+  output.out.Append(fits);
+  EXPECT_TRUE(output.sink.writes.empty());
+  output.out.Append(overflows);
+  output.out.Append(larger_than_the_room);
+  output.out.Append('d');
+  EXPECT_EQ(output.sink.writes.size(), 3u)
+      << "what was buffered, each time it had no room, then the large piece as it is";
+  output.out.Flush();
+  EXPECT_EQ(output.sink.All(), fits + overflows + larger_than_the_room + "d");
+}
+
+TEST(TypeAheadTest, KeysComeOutInOrderAcrossTheEndOfItsRoomAndAFullOneDropsTheRest) {
+  TypeAhead keys;
+  const auto key = [](std::size_t i) { return static_cast<unsigned char>(i % 251); };
+  for (std::size_t i = 0; i < TypeAhead::kCapacity; ++i) keys.Push(key(i));
+  keys.Push(255);
+  EXPECT_EQ(keys.size(), TypeAhead::kCapacity) << "no room for the last key";
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(keys.Pop(), key(i));
+  keys.Push(200);
+  keys.Push(201);
+  std::size_t out_of_order = 0;
+  for (std::size_t i = 3; i < TypeAhead::kCapacity; ++i) out_of_order += keys.Pop() != key(i);
+  EXPECT_EQ(out_of_order, 0u);
+  EXPECT_EQ(keys.Pop(), 200);
+  EXPECT_EQ(keys.Pop(), 201);
+  EXPECT_TRUE(keys.empty());
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "tests/support/outside_world.h"
+
 namespace zelmar::testing {
 
 void FakeDisplay::Clear(Colour colour) {
@@ -12,7 +14,10 @@ void FakeDisplay::Clear(Colour colour) {
 
 void FakeDisplay::Put(int row, int column, unsigned char ch, Colour colour) {
   ++puts;
-  if (row == log_row) put_log.push_back(PutRecord{row, column, ch, colour});
+  if (row == log_row) {
+    const OutsideWorld outside;
+    put_log.push_back(PutRecord{row, column, ch, colour});
+  }
   if (row < 1 || row > CellGrid::kRows || column < 1 || column > CellGrid::kColumns) {
     throw std::out_of_range("Put outside the screen: row " + std::to_string(row) + ", column " +
                             std::to_string(column));
@@ -103,11 +108,14 @@ namespace {
 
 class FakeFile final : public OutputFile {
  public:
-  FakeFile(FakeFileSystem& fs, std::string path) : fs_(fs), path_(std::move(path)) {}
-  ~FakeFile() override = default;
+  FakeFile(FakeFileSystem& fs, std::string path) : fs_(fs), path_(std::move(path)) {
+    ++fs_.open_files;
+  }
+  ~FakeFile() override { --fs_.open_files; }
 
   int Write(std::string_view bytes) override {
     if (const int e = Step("write"); e != 0) return e;
+    const OutsideWorld outside;
     fs_.files[path_].append(bytes);
     return 0;
   }
@@ -126,6 +134,7 @@ class FakeFile final : public OutputFile {
 
 int FakeFileSystem::Step(const std::string& what) {
   ++operations;
+  const OutsideWorld outside;
   log.push_back(what);
   if (operations == fail_at_) {
     failed_ = true;
@@ -135,8 +144,12 @@ int FakeFileSystem::Step(const std::string& what) {
 }
 
 int FakeFileSystem::Create(std::string_view dos_path, std::unique_ptr<OutputFile>& file) {
-  if (const int e = Step("open " + std::string(dos_path)); e != 0) return e;
-  files[std::string(dos_path)].clear();
+  {
+    const OutsideWorld outside;
+    if (const int e = Step("open " + std::string(dos_path)); e != 0) return e;
+    files[std::string(dos_path)].clear();
+  }
+  // The open file is the program's own: its memory is the program's.
   file = std::make_unique<FakeFile>(*this, std::string(dos_path));
   return 0;
 }
@@ -144,6 +157,7 @@ int FakeFileSystem::Create(std::string_view dos_path, std::unique_ptr<OutputFile
 int FakePrinter::Write(std::string_view bytes) {
   ++writes;
   if (writes == fail_at_) return fail_error_;
+  const OutsideWorld outside;
   printed.append(bytes);
   return 0;
 }

@@ -10,6 +10,7 @@
 
 #include "platform/cell_grid.h"
 #include "platform/platform.h"
+#include "tests/support/outside_world.h"
 
 namespace zelmar::testing {
 
@@ -127,6 +128,9 @@ class FakeFileSystem final : public FileSystem {
   std::map<std::string, std::string, std::less<>> files;  ///< contents by path
   std::vector<std::string> log;  ///< "open c:\pi.txt", "write", "sync", "close"
   int operations = 0;
+  /// Files created and not yet destroyed (closed by Close or, with what they hold, by their
+  /// destructor).
+  int open_files = 0;
 
  private:
   int fail_at_ = 0;
@@ -155,6 +159,7 @@ class FakePrinter final : public Printer {
 class FakeReportCopy final : public ReportCopy {
  public:
   void WriteLine(std::string_view line) override {
+    const OutsideWorld outside;
     lines.append(line);
     lines.push_back('\n');
   }
