@@ -54,9 +54,9 @@ const char* WayName(Way way) {
     case Way::kHangUpSignal:
       return "Hup";
     case Way::kHangUp:
-      return "HangUp";
+      return "TerminalGone";
     case Way::kHangUpAfterKeys:
-      return "KeysThenHangUp";
+      return "KeysThenTerminalGone";
     case Way::kBreakSignal:
       return "Int";
     case Way::kForegroundThenBreak:

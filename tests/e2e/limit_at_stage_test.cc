@@ -49,7 +49,7 @@ struct Trial {
 };
 
 std::string TrialName(const Trial& trial) {
-  std::string name = trial.limit == Limit::kAddressSpace ? "AddressSpace_" : "Threads_";
+  std::string name = trial.limit == Limit::kAddressSpace ? "Memory_" : "Threads_";
   name += testing::StageName(trial.stage);
   if (trial.stage == RunStage::kPhase) name += std::to_string(trial.phase);
   return name;
@@ -82,15 +82,15 @@ class LimitAtStage : public ::testing::TestWithParam<Trial> {
  protected:
   const Trial& trial() const { return GetParam(); }
 
-  /// Whether this machine can run the trial: the sanitizers reserve address space beyond any
-  /// limit near what the program maps, and only root can become the user that owns no process,
-  /// who must reach the program.
+  /// Why this build or machine cannot run the trial, or "": the sanitizers reserve address space
+  /// far beyond any limit near what the program maps (their leak check, which would need a thread,
+  /// is off in these runs), and only root can become the user that owns no process, who must reach
+  /// the program.
   std::string WhyNot() const {
 #ifdef ZELMAR_SANITIZED_PROGRAMS
     if (trial().limit == Limit::kAddressSpace) {
       return "the sanitizers reserve more address space than the program maps";
     }
-    return "the sanitizers' own threads count against the limit";
 #endif
     if (trial().limit == Limit::kThreads &&
         (geteuid() != 0 ||
