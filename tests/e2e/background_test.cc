@@ -169,21 +169,11 @@ class InTheBackground : public ::testing::TestWithParam<Trial> {
   /// Types a line for the job in the foreground (the helper, which reads nothing) and waits until
   /// the program in the background has tried to read it.
   void TypeForTheForeground() {
-    const long before = ReadCalls();
+    const long before = testing::ReadCalls(program);
     tmux.Type("ls");
     tmux.Keys({"Enter"});
-    EXPECT_TRUE(Hold([&] { return ReadCalls() > before; })) << "the program looked at the keys";
-  }
-
-  /// How many read calls the program has made so far.
-  long ReadCalls() const {
-    std::ifstream io("/proc/" + std::to_string(program) + "/io");
-    for (std::string name; io >> name;) {
-      long value = 0;
-      io >> value;
-      if (name == "syscr:") return value;
-    }
-    return -1;
+    EXPECT_TRUE(Hold([&] { return testing::ReadCalls(program) > before; }))
+        << "the program looked at the keys";
   }
 
   bool GoneNow() const {
@@ -286,6 +276,7 @@ TEST_P(InTheBackground, EndsAsTheWaySaysWithTheTerminalGivenBack) {
     PaneScreen s;
     // The helper's own status: every step happened as it should and the terminal was as before.
     const int helper_status = tmux.WaitForExit(&s);
+    tmux.Keys({"C-u"});  // a key pressed as the run ended, for the shell
     release();
     EXPECT_EQ(helper_status, 0) << s.Dump() << ReportDump();
     const std::vector<std::string> report = Report();

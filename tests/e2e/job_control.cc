@@ -121,12 +121,11 @@ class Job {
     }
     int status = 0;
     if (waitpid(pid_, &status, WCONTINUED) != pid_) return false;
-    if (!WIFCONTINUED(status)) {
-      NoteEnd(status);
-      return false;
-    }
     stopped_ = false;
+    // A program that ends at once (a signal that came while it was stopped) may be reported
+    // ended rather than continued: it went on first all the same.
     Note("continued");
+    if (!WIFCONTINUED(status)) NoteEnd(status);
     return true;
   }
 

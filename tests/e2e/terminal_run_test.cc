@@ -378,29 +378,18 @@ TEST_F(TerminalRunTest, WithoutAThreadForTheKeyboardTheReplyIsStillTypedAndEdite
   }
 }
 
-/// How many read calls the process has made so far.
-long ReadCalls(int pid) {
-  std::ifstream io("/proc/" + std::to_string(pid) + "/io");
-  for (std::string name; io >> name;) {
-    long value = 0;
-    io >> value;
-    if (name == "syscr:") return value;
-  }
-  return -1;
-}
-
 TEST_F(TerminalRunTest, ALoneEscIsIgnoredAndMouseReportsAndStringsAreSwallowedWhole) {
   StartAtPrompt(Program());
   const int program_pid = tmux.ProgramPid();
   ASSERT_GT(program_pid, 0);
   // The Esc alone: once the program has read it, the next key comes far later than any byte of
   // a sequence would.
-  const long reads_before = ReadCalls(program_pid);
+  const long reads_before = testing::ReadCalls(program_pid);
   ASSERT_GE(reads_before, 0) << "no read count in /proc";
   tmux.Keys({"Escape"});
   PaneScreen s;
   ASSERT_TRUE(tmux.WaitFor([&](const PaneScreen&) {
-    return ReadCalls(program_pid) > reads_before;
+    return testing::ReadCalls(program_pid) > reads_before;
   })) << "the Esc was never read";
   ASSERT_TRUE(tmux.WaitForInputRead());
   std::this_thread::sleep_for(std::chrono::milliseconds(200));

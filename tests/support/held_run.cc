@@ -66,6 +66,16 @@ bool WaitsForAKey(int pid) {
   return true;
 }
 
+long ReadCalls(int pid) {
+  std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+  for (std::string name; io >> name;) {
+    long value = 0;
+    io >> value;
+    if (name == "syscr:") return value;
+  }
+  return -1;
+}
+
 bool GoneBy(int pid, std::chrono::steady_clock::time_point deadline) {
   for (;;) {
     const std::string stat = ProcFile(pid, "stat");

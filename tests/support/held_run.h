@@ -19,6 +19,10 @@ bool WaitsForAKey(int pid);
 /// its keyboard is a terminal.
 bool WaitsForOutput(int pid);
 
+/// How many read calls process `pid` has made so far, those that failed included; -1 when that is
+/// not known.
+long ReadCalls(int pid);
+
 /// Whether process `pid` has gone, or is only a zombie that its parent has yet to collect, by
 /// `deadline` (looked at every few milliseconds until then).
 bool GoneBy(int pid, std::chrono::steady_clock::time_point deadline);
