@@ -39,7 +39,7 @@ TEST(HangUpTest, RunEndsAtOnceWithTheStatusOfSigHup) {
     testing::ScratchFolder dir;
     testing::HeldResultFile file(dir / "pi.txt", c.stage == Stage::kAwaitingReader);
     std::vector<std::string> environment = testing::EndedOnPurposeEnvironment();
-    environment.push_back("TERM=xterm");
+    environment.emplace_back("TERM=xterm");
     testing::PtyRun run(ZELMAR_B_PATH, dir.path(), environment, c.ignore_hangup_signal);
     ASSERT_TRUE(run.ReadUntil("How many digits? ")) << c.name << "\n" << run.output();
     // Whether the program waits for a key, its output read meanwhile.

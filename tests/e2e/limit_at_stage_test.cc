@@ -72,7 +72,7 @@ long MappedBytes(int pid) {
 /// The fatal-error report of ZELMAR_B on the screen: its message, or "" when there is none.
 std::string ReportOnScreen(const PaneScreen& s) {
   for (int row = 1; row <= TmuxSession::kRows; ++row) {
-    const std::string message = testing::ReportMessage(s.Row(row), testing::kZelmarB.module);
+    std::string message = testing::ReportMessage(s.Row(row), testing::kZelmarB.module);
     if (!message.empty()) return message;
   }
   return "";
