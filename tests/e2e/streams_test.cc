@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -90,6 +92,20 @@ TEST(Streams, OutputIntoAPipeWithoutAReaderEndsTheRunAsSigpipeWould) {
 
 /// A run of `command` through the shell on a thread of its own, whose process id the command
 /// leaves in the file "pid" of `drive` (with `echo $$ > pid; exec ...`).
+/// The parent of process `pid`, 0 when there is no such process.
+int ParentOf(int pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const std::size_t name_end = line.rfind(')');
+  if (name_end == std::string::npos) return 0;
+  std::istringstream fields(line.substr(name_end + 1));
+  std::string state;
+  int parent = 0;
+  fields >> state >> parent;
+  return parent;
+}
+
 class BackgroundShellRun {
  public:
   BackgroundShellRun(const ScratchFolder& drive, const std::string& command)
@@ -97,7 +113,14 @@ class BackgroundShellRun {
           result_ = e2e::RunShell("cd " + e2e::ShellQuote(drive_.path()) + " && " + command);
         }) {}
   ~BackgroundShellRun() {
-    if (thread_.joinable()) thread_.join();
+    // Whatever the outcome, a run still going is killed by its process id (the shell that became
+    // the program, a child of this process until it is collected) and then collected.
+    if (thread_.joinable()) {
+      const std::string text = drive_.Read("pid").value_or("");
+      const int pid = text.ends_with("\n") ? std::stoi(text) : 0;
+      if (pid > 0 && ParentOf(pid) == getpid()) kill(pid, SIGKILL);
+      thread_.join();
+    }
   }
   /// The program's process id, once the command has written it; 0 after 20 s.
   int Pid() const {
