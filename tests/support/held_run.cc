@@ -107,7 +107,10 @@ bool HeldResultFile::Full() const {
   return ioctl(fd_, FIONREAD, &held) == 0 && capacity > 0 && held >= capacity;
 }
 
-void HeldResultFile::ReadSome() { ReadAtMost(kSmallestPipe); }
+void HeldResultFile::ReadSome() {
+  // Once the reader thread takes the bytes, it alone does.
+  if (!reader_.joinable()) ReadAtMost(kSmallestPipe);
+}
 
 void HeldResultFile::ReadAtMost(std::size_t most) {
   if (fd_ < 0 || most == 0) return;

@@ -41,7 +41,8 @@ class HeldResultFile {
 
   /// Whether the pipe holds all it can: the program is at the file stage and goes no further.
   bool Full() const;
-  /// Takes what the pipe holds, so that the program can write on.
+  /// Takes what the pipe holds, so that the program can write on (nothing once Release or
+  /// LetThrough has a thread of its own take it).
   void ReadSome();
   /// From now on takes everything the program writes, on a thread of its own.
   void Release();
