@@ -66,18 +66,25 @@ inline std::int64_t LongDivisionStepBy(std::int64_t& remainder, std::int64_t ele
   return q;
 }
 
-/// One element of the chain's two calls: all four quotients from the element as the chain
-/// before left it, and the element divided by 25^4 in its place.
-inline void ArcTan5Step(ArcTan5Chain& chain, std::int16_t& term, std::int32_t& sum) {
+/// One element of the chain's two calls in which only half-passes `first_taken` on take their
+/// quotients into the sum: all four quotients from the element as the chain before left it, and
+/// the element divided by 25^4 in its place.
+inline void ArcTan5StepFrom(int first_taken, ArcTan5Chain& chain, std::int16_t& term,
+                            std::int32_t& sum) {
   const std::int64_t element = term;
   std::int64_t change = 0;
   for (int g = 0; g < kArcTan5HalfPassesPerChain; ++g) {
     const std::int64_t q = LongDivisionStep(chain.remainder[g], element, chain.divisor[g]);
-    change += g % 2 == 0 ? -q : q;
+    if (g >= first_taken) change += g % 2 == 0 ? -q : q;
   }
   term = static_cast<std::int16_t>(
       LongDivisionStepBy<kArcTan5ChainTermDivisor>(chain.term_remainder, element));
   sum = static_cast<std::int32_t>(sum + change);
+}
+
+/// One element of the chain's two calls, every half-pass taking its quotient.
+inline void ArcTan5Step(ArcTan5Chain& chain, std::int16_t& term, std::int32_t& sum) {
+  ArcTan5StepFrom(0, chain, term, sum);
 }
 
 inline constexpr std::int64_t k239Fourth = std::int64_t{k239Squared} * k239Squared;

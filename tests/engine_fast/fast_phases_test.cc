@@ -183,9 +183,10 @@ TEST(FastPhases, MatchThePlainFormFromAnyCallOfPhase1) {
 }
 
 // At this size sweeps run on after TailIndex has reached ElementCount, through the scratch
-// element: from every call, the sweeps before the switch, the single calls around it (where the
-// half-passes of one sweep would end at different elements), the sweeps after it and the single
-// calls at the end fall in every way against one another.
+// element: from every call, the sweeps before the switch, the sweep whose first half-passes end
+// at ElementCount and whose later ones run through the scratch element (at every place of the
+// switch among its half-passes), the sweeps after it and the single calls at the end fall in
+// every way against one another.
 TEST(FastPhases, MatchThePlainFormFromAnyCallOfPhase1AcrossTheScratchElement) {
   constexpr std::int16_t kElementCount = 300;
   constexpr int kHalfPassesPerSweep = kArcTan5Chains * kArcTan5HalfPassesPerChain;
