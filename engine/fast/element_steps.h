@@ -35,6 +35,9 @@ constexpr std::int64_t ArcTan5ComposedDivisor(std::int64_t k, int g) {
 /// T / (25^(g+1) * (k + 2g)) off SumArray (g even) or onto it (g odd); the new term is T / 25^4.
 struct ArcTan5Chain {
   WideExactDivisor divisor[kArcTan5HalfPassesPerChain];
+  /// ReciprocalAbove of each divisor, for the vector sweeps: found once for all the stretches of
+  /// times that the chain is taken through.
+  double reciprocal[kArcTan5HalfPassesPerChain] = {};
   std::int64_t term_remainder = 0;                          ///< of T / 25^4
   std::int64_t remainder[kArcTan5HalfPassesPerChain] = {};  ///< of T / divisor[g]
 };
@@ -43,6 +46,7 @@ inline ArcTan5Chain ArcTan5ChainFrom(std::int32_t k) {
   ArcTan5Chain chain;
   for (int g = 0; g < kArcTan5HalfPassesPerChain; ++g) {
     chain.divisor[g] = WideExactDivisor(ArcTan5ComposedDivisor(k, g));
+    chain.reciprocal[g] = ReciprocalAbove(chain.divisor[g].value());
   }
   return chain;
 }
@@ -94,13 +98,19 @@ inline constexpr std::int64_t k239Fourth = std::int64_t{k239Squared} * k239Squar
 struct ArcTan239Chain {
   WideExactDivisor first;  ///< 57121 k
   ExactDivisor second;     ///< k + 2
-  std::int64_t a = 0;      ///< remainder of T / 57121^2
-  std::int64_t b = 0;      ///< remainder of T / (57121 k)
-  std::int32_t d = 0;      ///< remainder of the new term / (k + 2)
+  /// ReciprocalAbove of both, for the vector sweeps.
+  double first_reciprocal = 0;
+  double second_reciprocal = 0;
+  std::int64_t a = 0;  ///< remainder of T / 57121^2
+  std::int64_t b = 0;  ///< remainder of T / (57121 k)
+  std::int32_t d = 0;  ///< remainder of the new term / (k + 2)
 };
 
 inline ArcTan239Chain ArcTan239ChainFrom(std::int32_t k) {
-  return ArcTan239Chain{WideExactDivisor(std::int64_t{k239Squared} * k), ExactDivisor(k + 2)};
+  ArcTan239Chain chain{WideExactDivisor(std::int64_t{k239Squared} * k), ExactDivisor(k + 2)};
+  chain.first_reciprocal = ReciprocalAbove(chain.first.value());
+  chain.second_reciprocal = ReciprocalAbove(chain.second.value());
+  return chain;
 }
 
 /// The call's first live element, below 57121 and so giving the quotient 0 in both divisions of
