@@ -353,17 +353,20 @@ bool Phase1FastFormApplies(const SeriesState& state) {
 
 void RunPhase1Fast(SeriesState& state, PhaseHooks& hooks, VectorUnit unit,
                    const WavefrontPlan& plan) {
-  // The threaded part of the phase, as far as the calls left are many enough; the rest on one
-  // thread.
+  const auto sweep = [unit](SeriesState& swept) { SweepCallsAtOnce(swept, unit); };
+  // The threaded part of the phase, as far as the calls left are many enough, the calling thread
+  // sweeping on its own until the threads have come; the rest on one thread.
   if constexpr (kEngineThreads) {
     if (plan.threads > 1 && state.LeadIndex < state.ElementCount && TailCourse::Knows(state)) {
+      hooks.BreakCheck();
+      WavefrontThreads threads(plan);
+      SweepWhile(state, hooks, Phase1Groups::kPhase, kCallsPerSweep, SweepFits, sweep,
+                 [&threads] { return !threads.Ready(); });
       Phase1Groups groups(state, hooks, unit);
-      RunWavefront(groups, plan, hooks);
+      threads.RunWavefront(groups, hooks);
     }
   }
-  RunFastPhaseLoop(
-      state, hooks, Phase1Groups::kPhase, kCallsPerSweep, SweepFits,
-      [unit](SeriesState& swept) { SweepCallsAtOnce(swept, unit); }, OneCall);
+  RunFastPhaseLoop(state, hooks, Phase1Groups::kPhase, kCallsPerSweep, SweepFits, sweep, OneCall);
 }
 
 void RunPhase1Fast(SeriesState& state, PhaseHooks& hooks, VectorUnit unit) {

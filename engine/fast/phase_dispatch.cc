@@ -31,15 +31,17 @@
 // of tasks (group, stretch), and the task library (oneTBB) runs each on a free thread as soon as
 // it is ready, so that a thread slowed by another program delays one task, not a whole row of
 // them. Each group starts at its own LeadIndex and its stretches shrink with what is left of the
-// arrays, so no thread is handed elements that the terms have already left. The calling thread
-// only watches: it shows each finished group's spinner steps in order, with the break check
-// before each, checks for a break at least every millisecond while it waits, and on a break
-// cancels the tasks not yet begun and waits for those running before the break goes on. A
+// arrays, so no thread is handed elements that the terms have already left. The task library
+// starts its threads slowly, so the calling thread sweeps on its own at the start of the phase
+// until most of them have come (WavefrontThreads); then it only watches: it shows each finished
+// group's spinner steps in order, with the break check before each, checks for a break at least
+// every millisecond while it waits, and on a break cancels the tasks not yet begun and waits for
+// those running before the break goes on. A
 // group's LeadIndex after it is read from the term by the stretch that passes the time when the
 // group's last walk has left every element it could reach, before the next group begins; phase
 // 1's TailIndex follows from where it stood (phase1_arctan5.cc, TailCourse), since the term
-// elements a scan would read may already hold the next group's work. thread_plan.cc
-// picks the threads: one below about 10000 places, otherwise as many as the cores this process
+// elements a scan would read may already hold the next group's work. thread_plan.cc picks the
+// threads: one below about 10000 places, otherwise as many as the cores this process
 // may use (its affinity mask, as the task library counts them) and the arrays give work to; the
 // calls left once the stretches of a group would be too few run on one thread. A build without
 // the task library (ZELMAR_THREADS off) leaves all this out and computes on one thread.

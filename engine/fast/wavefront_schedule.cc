@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <thread>
 
 #if defined(__SANITIZE_THREAD__)
 #define ZELMAR_UNCHECKED_BY_THREAD_SANITIZER __attribute__((no_sanitize("thread")))
@@ -53,14 +54,14 @@ struct alignas(64) GroupProgress {
 
 class Wavefront {
  public:
-  Wavefront(WavefrontGroups& groups, const WavefrontPlan& plan)
+  Wavefront(WavefrontGroups& groups, const WavefrontPlan& plan, oneapi::tbb::task_arena& arena)
       : groups_(groups),
         plan_(plan),
         lag_(groups.Chains()),
         limit_(groups.GroupLimit()),
         groups_ahead_(kGroupsAheadPerThread * plan.threads),
         progress_(new GroupProgress[static_cast<std::size_t>(limit_) + 1]),
-        arena_(plan.threads, 0) {}
+        arena_(arena) {}
 
   int Run(PhaseHooks& hooks) {
     if (!Claim(0)) return 0;
@@ -244,18 +245,100 @@ class Wavefront {
   int finished_groups_ = 0;  ///< under mutex_
   int quiet_ends_ = 0;       ///< under mutex_: busy spells ended
   int busy_starts_ = 0;      ///< busy spells begun; only the calling thread begins them
-  oneapi::tbb::task_arena arena_;
+  oneapi::tbb::task_arena& arena_;
 };
 
 }  // namespace
 
-int RunWavefront(WavefrontGroups& groups, const WavefrontPlan& plan, PhaseHooks& hooks) {
-  // The calling thread only watches, so every thread of the plan is a worker of the library.
-  using oneapi::tbb::global_control;
-  const global_control workers(global_control::max_allowed_parallelism,
-                               static_cast<std::size_t>(plan.threads) + 1);
-  const global_control stacks(global_control::thread_stack_size, kWorkerStackBytes);
-  Wavefront wavefront(groups, plan);
+// The threads, and a task for each that holds its thread until all have come: a thread that has
+// taken one cannot take another, so the library starts as many threads as the plan has. A task
+// lets go once all are there, when the wavefront begins, or after kLongestWaitForThreads.
+struct WavefrontThreads::Threads {
+  explicit Threads(const WavefrontPlan& wavefront_plan)
+      : plan(wavefront_plan),
+        // The calling thread only watches, so every thread of the plan is a worker of the library.
+        workers(global_control::max_allowed_parallelism,
+                static_cast<std::size_t>(wavefront_plan.threads) + 1),
+        stacks(global_control::thread_stack_size, kWorkerStackBytes),
+        arena(wavefront_plan.threads, 0),
+        asked(std::chrono::steady_clock::now()) {
+    try {
+      for (int i = 0; i < plan.threads; ++i) {
+        {
+          const std::lock_guard lock(mutex);
+          ++holds_left;
+        }
+        arena.enqueue(Hold{this});
+      }
+    } catch (...) {
+      LetGo();
+      throw;
+    }
+  }
+
+  ~Threads() { LetGo(); }
+
+  void LetGo() {
+    released.store(true);
+    std::unique_lock lock(mutex);
+    all_let_go.wait(lock, [&] { return holds_left == 0; });
+  }
+
+  // Three in four of the threads: the library may start the last of them some milliseconds
+  // later, and they join the wavefront as they come.
+  bool Ready() const {
+    return arrived.load() >= plan.threads - plan.threads / 4 ||
+           std::chrono::steady_clock::now() - asked >= kLongestWaitForThreads;
+  }
+
+  // The task's reading of its own field is left unchecked, as for the wavefront's tasks: all it
+  // goes on to read comes after the lock that the constructor took before the hand-over.
+  struct Hold {
+    Threads* threads;
+    ZELMAR_UNCHECKED_BY_THREAD_SANITIZER void operator()() const { threads->HoldThisThread(); }
+  };
+
+  void HoldThisThread() {
+    {
+      const std::lock_guard lock(mutex);  // which also orders the task after the constructor
+      arrived.fetch_add(1);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + kLongestWaitForThreads;
+    while (arrived.load() < plan.threads && !released.load() &&
+           std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::yield();
+    }
+    // After this the task touches nothing of the object.
+    const std::lock_guard lock(mutex);
+    if (--holds_left == 0) all_let_go.notify_all();
+  }
+
+  using global_control = oneapi::tbb::global_control;
+  // Time enough for the library to start its threads on a machine of its own.
+  static constexpr std::chrono::milliseconds kLongestWaitForThreads{4};
+
+  const WavefrontPlan plan;
+  const global_control workers;
+  const global_control stacks;
+  oneapi::tbb::task_arena arena;
+  const std::chrono::steady_clock::time_point asked;
+  std::atomic<int> arrived{0};
+  std::atomic<bool> released{false};
+  std::mutex mutex;
+  std::condition_variable all_let_go;
+  int holds_left = 0;  ///< under mutex
+};
+
+WavefrontThreads::WavefrontThreads(const WavefrontPlan& plan)
+    : threads_(std::make_unique<Threads>(plan)) {}
+
+WavefrontThreads::~WavefrontThreads() = default;
+
+bool WavefrontThreads::Ready() const { return threads_->Ready(); }
+
+int WavefrontThreads::RunWavefront(WavefrontGroups& groups, PhaseHooks& hooks) {
+  threads_->released.store(true);
+  Wavefront wavefront(groups, threads_->plan, threads_->arena);
   return wavefront.Run(hooks);
 }
 
