@@ -268,6 +268,7 @@ struct WavefrontThreads::Threads {
           const std::lock_guard lock(mutex);
           ++holds_left;
         }
+        holds_asked.fetch_add(1);
         arena.enqueue(Hold{this});
       }
     } catch (...) {
@@ -292,17 +293,16 @@ struct WavefrontThreads::Threads {
   }
 
   // The task's reading of its own field is left unchecked, as for the wavefront's tasks: all it
-  // goes on to read comes after the lock that the constructor took before the hand-over.
+  // goes on to read comes after a load of holds_asked, which the constructor raised before the
+  // hand-over.
   struct Hold {
     Threads* threads;
     ZELMAR_UNCHECKED_BY_THREAD_SANITIZER void operator()() const { threads->HoldThisThread(); }
   };
 
   void HoldThisThread() {
-    {
-      const std::lock_guard lock(mutex);  // which also orders the task after the constructor
-      arrived.fetch_add(1);
-    }
+    holds_asked.load(std::memory_order_acquire);
+    arrived.fetch_add(1);
     const auto deadline = std::chrono::steady_clock::now() + kLongestWaitForThreads;
     while (arrived.load() < plan.threads && !released.load() &&
            std::chrono::steady_clock::now() < deadline) {
@@ -322,6 +322,7 @@ struct WavefrontThreads::Threads {
   const global_control stacks;
   oneapi::tbb::task_arena arena;
   const std::chrono::steady_clock::time_point asked;
+  std::atomic<int> holds_asked{0};
   std::atomic<int> arrived{0};
   std::atomic<bool> released{false};
   std::mutex mutex;
