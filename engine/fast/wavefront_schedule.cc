@@ -30,7 +30,11 @@ namespace {
 
 // The break check stays within a few milliseconds of a request while the tasks run.
 constexpr std::chrono::milliseconds kBreakCheckInterval{1};
-constexpr int kStretchesPerThread = 4;
+// Two to four stretches of a group for each thread: each stretch costs about a microsecond
+// beside its sweep (the chains' state and the elements at its edges come from the thread that
+// took the stretch before, and the claims), which on stretches of 256 times is a quarter of the
+// work; with fewer stretches a thread that another program holds back delays more of the wave.
+constexpr int kStretchesPerThread = 2;
 // How many groups the tasks may begin beyond those the calling thread has shown: many more than
 // are under way at once (about a group for each stretch), few enough that a pause, which holds
 // the calling thread in a break check, holds the tasks within some milliseconds.
