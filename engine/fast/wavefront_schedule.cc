@@ -73,12 +73,13 @@ class Wavefront {
     int shown = 0;
     try {
       for (;;) {
+        // Woken only when the tasks have all ended: a wake-up for every finished group would
+        // take a core from the tasks many thousand times a phase.
         std::unique_lock lock(mutex_);
-        changed_.wait_for(lock, kBreakCheckInterval,
-                          [&] { return finished_groups_ > shown || quiet_ends_ == busy_starts_; });
-        const int finished = finished_groups_;
+        changed_.wait_for(lock, kBreakCheckInterval, [&] { return quiet_ends_ == busy_starts_; });
         const bool quiet = quiet_ends_ == busy_starts_;
         lock.unlock();
+        const int finished = finished_groups_.load();
         hooks.BreakCheck();
         const int shown_before = shown;
         while (shown < finished) groups_.Show(shown++);
@@ -223,10 +224,10 @@ class Wavefront {
     if (!cancelled_.load()) groups_.Run(g, from, to);
     p.done_time.store(to);
     if (to == p.end) {
-      // Group g + 1 can finish between group g's last store and this lock.
-      std::lock_guard lock(mutex_);
-      finished_groups_ = std::max(finished_groups_, g + 1);
-      changed_.notify_all();
+      // Group g + 1 can finish between group g's last store and this one.
+      int finished = finished_groups_.load();
+      while (finished < g + 1 && !finished_groups_.compare_exchange_weak(finished, g + 1)) {
+      }
     }
     p.claimed.store(false);
   }
@@ -246,9 +247,9 @@ class Wavefront {
   std::atomic<int> in_flight_{0};
   std::mutex mutex_;
   std::condition_variable changed_;
-  int finished_groups_ = 0;  ///< under mutex_
-  int quiet_ends_ = 0;       ///< under mutex_: busy spells ended
-  int busy_starts_ = 0;      ///< busy spells begun; only the calling thread begins them
+  std::atomic<int> finished_groups_{0};
+  int quiet_ends_ = 0;   ///< under mutex_: busy spells ended
+  int busy_starts_ = 0;  ///< busy spells begun; only the calling thread begins them
   oneapi::tbb::task_arena& arena_;
 };
 
