@@ -41,7 +41,7 @@
 // group's last walk has left every element it could reach, before the next group begins; phase
 // 1's TailIndex follows from where it stood (phase1_arctan5.cc, TailCourse), since the term
 // elements a scan would read may already hold the next group's work. thread_plan.cc picks the
-// threads: one below about 10000 places, otherwise as many as the cores this process
+// threads: one below about 18000 places, otherwise as many as the cores this process
 // may use (its affinity mask, as the task library counts them) and the arrays give work to; the
 // calls left once the stretches of a group would be too few run on one thread. A build without
 // the task library (ZELMAR_THREADS off) leaves all this out and computes on one thread.
