@@ -12,7 +12,6 @@
 #include <memory>
 #include <mutex>
 #include <new>
-#include <thread>
 
 #if defined(__SANITIZE_THREAD__)
 #define ZELMAR_UNCHECKED_BY_THREAD_SANITIZER __attribute__((no_sanitize("thread")))
@@ -257,7 +256,8 @@ class Wavefront {
 
 // The threads, and a task for each that holds its thread until all have come: a thread that has
 // taken one cannot take another, so the library starts as many threads as the plan has. A task
-// lets go once all are there, when the wavefront begins, or after kLongestWaitForThreads.
+// lets go once all are there, when the wavefront begins, or after kLongestWaitForThreads, and
+// waits asleep, so as not to take a core from the calling thread's own sweeps.
 struct WavefrontThreads::Threads {
   explicit Threads(const WavefrontPlan& wavefront_plan)
       : plan(wavefront_plan),
@@ -284,8 +284,14 @@ struct WavefrontThreads::Threads {
 
   ~Threads() { LetGo(); }
 
+  void Release() {
+    const std::lock_guard lock(mutex);
+    released = true;
+    let_go.notify_all();
+  }
+
   void LetGo() {
-    released.store(true);
+    Release();
     std::unique_lock lock(mutex);
     all_let_go.wait(lock, [&] { return holds_left == 0; });
   }
@@ -307,14 +313,11 @@ struct WavefrontThreads::Threads {
 
   void HoldThisThread() {
     holds_asked.load(std::memory_order_acquire);
-    arrived.fetch_add(1);
-    const auto deadline = std::chrono::steady_clock::now() + kLongestWaitForThreads;
-    while (arrived.load() < plan.threads && !released.load() &&
-           std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::yield();
-    }
+    std::unique_lock lock(mutex);
+    if (arrived.fetch_add(1) + 1 == plan.threads) let_go.notify_all();
+    let_go.wait_for(lock, kLongestWaitForThreads,
+                    [&] { return released || arrived.load() >= plan.threads; });
     // After this the task touches nothing of the object.
-    const std::lock_guard lock(mutex);
     if (--holds_left == 0) all_let_go.notify_all();
   }
 
@@ -329,10 +332,11 @@ struct WavefrontThreads::Threads {
   const std::chrono::steady_clock::time_point asked;
   std::atomic<int> holds_asked{0};
   std::atomic<int> arrived{0};
-  std::atomic<bool> released{false};
   std::mutex mutex;
+  std::condition_variable let_go;
   std::condition_variable all_let_go;
-  int holds_left = 0;  ///< under mutex
+  bool released = false;  ///< under mutex
+  int holds_left = 0;     ///< under mutex
 };
 
 WavefrontThreads::WavefrontThreads(const WavefrontPlan& plan)
@@ -343,7 +347,7 @@ WavefrontThreads::~WavefrontThreads() = default;
 bool WavefrontThreads::Ready() const { return threads_->Ready(); }
 
 int WavefrontThreads::RunWavefront(WavefrontGroups& groups, PhaseHooks& hooks) {
-  threads_->released.store(true);
+  threads_->Release();
   Wavefront wavefront(groups, threads_->plan, threads_->arena);
   return wavefront.Run(hooks);
 }
