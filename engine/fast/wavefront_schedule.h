@@ -52,7 +52,7 @@ class WavefrontGroups {
 
 /// The task library's threads for the threaded part of a phase. The library starts its threads
 /// slowly (a millisecond or more when it has none yet, and some of them later still), so they are
-/// asked for as the phase begins, each held at work until all are there, while the calling thread
+/// asked for as the phase begins, each held asleep until all are there, while the calling thread
 /// sweeps on its own; then the wavefront begins on those that have come.
 class WavefrontThreads {
  public:
