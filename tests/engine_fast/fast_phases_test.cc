@@ -192,17 +192,21 @@ TEST(FastPhases, MatchThePlainFormFromAnyCallOfPhase1AcrossTheScratchElement) {
   constexpr int kHalfPassesPerSweep = kArcTan5Chains * kArcTan5HalfPassesPerChain;
   SeriesState start = SeededState(kElementCount);
   CountingHooks hooks;
+  bool swept_across_switch = false;
   bool swept_after_switch = false;
   for (int calls = 0; start.LeadIndex < kElementCount; ++calls) {
     ASSERT_TRUE(Phase1FastFormApplies(start)) << calls;
     ExpectSamePhase(
         start, 1, ElementCountLabel(kElementCount) + " after " + std::to_string(calls) + " calls");
     if (HasFailure()) return;
-    swept_after_switch |= start.TailIndex == kElementCount &&
-                          start.LeadIndex + kHalfPassesPerSweep + kArcTan5Chains <= kElementCount;
+    const bool room = start.LeadIndex + kHalfPassesPerSweep + kArcTan5Chains <= kElementCount;
+    swept_across_switch |= room && start.TailIndex < kElementCount &&
+                           start.TailIndex + kHalfPassesPerSweep > kElementCount;
+    swept_after_switch |= room && start.TailIndex == kElementCount;
     ArcTan5Pass(start, start.Divisor, hooks);
     start.Divisor += 2;
   }
+  EXPECT_TRUE(swept_across_switch) << "no sweep begins close enough to the switch to cross it";
   EXPECT_TRUE(swept_after_switch) << "the size leaves no room for sweeps after the switch";
 }
 
