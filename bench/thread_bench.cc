@@ -54,7 +54,8 @@ void BM_Phase3Threads(benchmark::State& bench) {
 
 void ThreadCounts(benchmark::internal::Benchmark* bench) {
   const int cores = static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
-  for (const int element_count : {2503, 8192, 32765}) {
+  // 4503 elements are 18000 places, the smallest size that runs on several threads.
+  for (const int element_count : {4503, 8192, 32765}) {
     for (const int threads : {1, 2, 4, 8}) {
       if (threads < cores) bench->Args({element_count, threads});
     }

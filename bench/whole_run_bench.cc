@@ -51,19 +51,28 @@ BENCHMARK(BM_WholeRun)
     ->Unit(benchmark::kMillisecond);
 
 // Whole runs of zelmar_b alone on 1, 2, 4, 8 and all cores: the threads follow the cores the run
-// may use. Each figure is the median of five runs.
+// may use. Each repetition runs the program on the cores and on one core side by side, so that
+// the speed-up holds when a shared machine's speed drifts; each figure is the median of seven.
 void BM_WholeRunOnCores(benchmark::State& bench) {
   const std::string reply = std::to_string(bench.range(0)) + "\n";
   const int cores = static_cast<int>(bench.range(1));
+  double one_core = 0;
+  double on_cores = 0;
   for (auto _ : bench) {
     const testing::ScratchFolder drive;
-    const ProcessCost run = RunProgram(ZELMAR_B_PATH, drive.path(), reply, cores);
-    if (run.exit_status != 0) {
+    const ProcessCost shared = RunProgram(ZELMAR_B_PATH, drive.path(), reply, cores);
+    const ProcessCost alone = RunProgram(ZELMAR_B_PATH, drive.path(), reply, 1);
+    if (shared.exit_status != 0 || alone.exit_status != 0) {
       bench.SkipWithError("the run failed");
       return;
     }
-    bench.SetIterationTime(run.wall_seconds);
+    one_core += alone.wall_seconds;
+    on_cores += shared.wall_seconds;
+    bench.SetIterationTime(shared.wall_seconds);
   }
+  bench.counters["one_core_seconds"] =
+      benchmark::Counter(one_core, benchmark::Counter::kAvgIterations);
+  bench.counters["one_core_over_cores"] = one_core / on_cores;
 }
 
 void CoreCounts(benchmark::internal::Benchmark* bench) {
@@ -78,7 +87,7 @@ BENCHMARK(BM_WholeRunOnCores)
     ->Apply(CoreCounts)
     ->ArgNames({"DigitCount", "cores"})
     ->Iterations(1)
-    ->Repetitions(5)
+    ->Repetitions(7)
     ->ReportAggregatesOnly()
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
@@ -112,7 +121,7 @@ BENCHMARK(BM_WholeRunUnderLoad)
     ->ArgName("DigitCount")
     ->Arg(131051)
     ->Iterations(1)
-    ->Repetitions(5)
+    ->Repetitions(7)
     ->ReportAggregatesOnly()
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

@@ -35,6 +35,9 @@ constexpr std::int64_t ArcTan5ComposedDivisor(std::int64_t k, int g) {
 /// T / (25^(g+1) * (k + 2g)) off SumArray (g even) or onto it (g odd); the new term is T / 25^4.
 struct ArcTan5Chain {
   WideExactDivisor divisor[kArcTan5HalfPassesPerChain];
+  /// ReciprocalAbove of each divisor, for the vector sweeps: found once for all the stretches of
+  /// times that the chain is taken through.
+  double reciprocal[kArcTan5HalfPassesPerChain] = {};
   std::int64_t term_remainder = 0;                          ///< of T / 25^4
   std::int64_t remainder[kArcTan5HalfPassesPerChain] = {};  ///< of T / divisor[g]
 };
@@ -43,6 +46,7 @@ inline ArcTan5Chain ArcTan5ChainFrom(std::int32_t k) {
   ArcTan5Chain chain;
   for (int g = 0; g < kArcTan5HalfPassesPerChain; ++g) {
     chain.divisor[g] = WideExactDivisor(ArcTan5ComposedDivisor(k, g));
+    chain.reciprocal[g] = ReciprocalAbove(chain.divisor[g].value());
   }
   return chain;
 }
@@ -66,18 +70,25 @@ inline std::int64_t LongDivisionStepBy(std::int64_t& remainder, std::int64_t ele
   return q;
 }
 
-/// One element of the chain's two calls: all four quotients from the element as the chain
-/// before left it, and the element divided by 25^4 in its place.
-inline void ArcTan5Step(ArcTan5Chain& chain, std::int16_t& term, std::int32_t& sum) {
+/// One element of the chain's two calls in which only half-passes `first_taken` on take their
+/// quotients into the sum: all four quotients from the element as the chain before left it, and
+/// the element divided by 25^4 in its place.
+inline void ArcTan5StepFrom(int first_taken, ArcTan5Chain& chain, std::int16_t& term,
+                            std::int32_t& sum) {
   const std::int64_t element = term;
   std::int64_t change = 0;
   for (int g = 0; g < kArcTan5HalfPassesPerChain; ++g) {
     const std::int64_t q = LongDivisionStep(chain.remainder[g], element, chain.divisor[g]);
-    change += g % 2 == 0 ? -q : q;
+    if (g >= first_taken) change += g % 2 == 0 ? -q : q;
   }
   term = static_cast<std::int16_t>(
       LongDivisionStepBy<kArcTan5ChainTermDivisor>(chain.term_remainder, element));
   sum = static_cast<std::int32_t>(sum + change);
+}
+
+/// One element of the chain's two calls, every half-pass taking its quotient.
+inline void ArcTan5Step(ArcTan5Chain& chain, std::int16_t& term, std::int32_t& sum) {
+  ArcTan5StepFrom(0, chain, term, sum);
 }
 
 inline constexpr std::int64_t k239Fourth = std::int64_t{k239Squared} * k239Squared;
@@ -87,13 +98,19 @@ inline constexpr std::int64_t k239Fourth = std::int64_t{k239Squared} * k239Squar
 struct ArcTan239Chain {
   WideExactDivisor first;  ///< 57121 k
   ExactDivisor second;     ///< k + 2
-  std::int64_t a = 0;      ///< remainder of T / 57121^2
-  std::int64_t b = 0;      ///< remainder of T / (57121 k)
-  std::int32_t d = 0;      ///< remainder of the new term / (k + 2)
+  /// ReciprocalAbove of both, for the vector sweeps.
+  double first_reciprocal = 0;
+  double second_reciprocal = 0;
+  std::int64_t a = 0;  ///< remainder of T / 57121^2
+  std::int64_t b = 0;  ///< remainder of T / (57121 k)
+  std::int32_t d = 0;  ///< remainder of the new term / (k + 2)
 };
 
 inline ArcTan239Chain ArcTan239ChainFrom(std::int32_t k) {
-  return ArcTan239Chain{WideExactDivisor(std::int64_t{k239Squared} * k), ExactDivisor(k + 2)};
+  ArcTan239Chain chain{WideExactDivisor(std::int64_t{k239Squared} * k), ExactDivisor(k + 2)};
+  chain.first_reciprocal = ReciprocalAbove(chain.first.value());
+  chain.second_reciprocal = ReciprocalAbove(chain.second.value());
+  return chain;
 }
 
 /// The call's first live element, below 57121 and so giving the quotient 0 in both divisions of

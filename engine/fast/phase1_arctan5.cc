@@ -76,15 +76,77 @@ int FirstNonZeroElement(const std::int16_t* term, int from) {
   return i;
 }
 
-// The sweep's half-passes all end at the same element: TailIndex has reached ElementCount, and
-// every one goes through the scratch element, or it is too far from it for any of them to
-// reach it (TailIndex moves on by at most one per half-pass). In between, single calls.
-bool SameLastElement(int tail, int n) { return tail == n || tail + kHalfPassesPerSweep <= n; }
-
 bool LeadLeavesRoom(int lead, int n) { return lead + kHalfPassesPerSweep + kShortestSweep <= n; }
 
+// Where TailIndex goes, without reading the term. An exact term m / 10^p whose last digit (that
+// of m) is neither 0 nor 5 becomes 4m / 10^(p+2) in a half-pass, whose last digit 4m mod 10 is
+// again neither 0 nor 5: its last non-zero place moves on by exactly two, and TailIndex is the
+// element that holds it, until it reaches ElementCount (where the division by 25 keeps the term
+// exact, 4m / 10^(p+2) ending no later than the element after TailIndex). The runs of the programs
+// start from 16/5, whose last digit is 2. The threaded wavefront needs this: by the time a group
+// of calls could scan for its last non-zero element, the calls after it may be rewriting it. And
+// it tells which half-passes of a sweep begin before TailIndex reaches ElementCount.
+class TailCourse {
+ public:
+  /// Whether the course is known for the state; Phase1FastFormApplies holds already.
+  static bool Knows(const SeriesState& state) {
+    if (state.TailIndex == state.ElementCount) return true;
+    if (state.TailIndex < 2) return false;
+    const int last = state.TermArray[state.TailIndex];
+    return last > 0 && LastDigitOf(last) != 5;
+  }
+
+  explicit TailCourse(const SeriesState& state) : n_(state.ElementCount) {
+    if (state.TailIndex == n_) {
+      place_ = 4 * n_;
+      return;
+    }
+    int last = state.TermArray[state.TailIndex];
+    int zeros = 0;
+    for (; last % 10 == 0; last /= 10) ++zeros;
+    place_ = 4 * state.TailIndex - 4 - zeros;
+  }
+
+  /// TailIndex after `half_passes` more half-passes.
+  int TailAfter(int half_passes) const {
+    return std::min(n_, ElementOfPlace(place_ + 2 * half_passes));
+  }
+
+  /// How many of the `count` half-passes after the first `half_passes` begin with TailIndex
+  /// short of ElementCount.
+  int HalfPassesShortOf(int half_passes, int count) const {
+    int short_of = 0;
+    while (short_of < count && TailAfter(half_passes + short_of) < n_) ++short_of;
+    return short_of;
+  }
+
+ private:
+  static int LastDigitOf(int value) {
+    while (value % 10 == 0) value /= 10;
+    return value % 10;
+  }
+  // Element k >= 2 holds the places 4k - 7 to 4k - 4.
+  static int ElementOfPlace(int place) { return (place + 7) / 4; }
+
+  int n_;
+  int place_;
+};
+
+// How many of the next kHalfPassesPerSweep half-passes end at ElementCount: those that begin
+// while TailIndex is short of it. The others run on through the scratch element. None do once
+// TailIndex has reached ElementCount; all do while it is too far from it for any of them to reach
+// it (TailIndex moves on by at most one per half-pass); in between, the course of TailIndex tells,
+// where it is known, and otherwise -1: single calls then.
+int HalfPassesShortOfScratch(const SeriesState& state) {
+  const int n = state.ElementCount;
+  if (state.TailIndex == n) return 0;
+  if (state.TailIndex + kHalfPassesPerSweep <= n) return kHalfPassesPerSweep;
+  if (!TailCourse::Knows(state)) return -1;
+  return TailCourse(state).HalfPassesShortOf(0, kHalfPassesPerSweep);
+}
+
 bool SweepFits(const SeriesState& state) {
-  return SameLastElement(state.TailIndex, state.ElementCount) &&
+  return HalfPassesShortOfScratch(state) >= 0 &&
          LeadLeavesRoom(state.LeadIndex, state.ElementCount);
 }
 
@@ -94,13 +156,22 @@ bool SweepFits(const SeriesState& state) {
 // their quotients too, so the steps there store 0 over 0 and add 0 to the sum, as the plain form
 // does by not taking them. The fill takes chain j from LeadIndex up to element first_time - j - 1,
 // the sweep stops short of ElementCount, and the drain takes every chain on to the last element
-// of its half-passes. Fill, sweep and drain go by time, so the calls can be taken through any
-// stretches of times in order, on one thread or as tasks of the threaded wavefront. The
-// LeadIndex after the sweep is settled once the last chain has taken the elements it can reach,
-// and is found then, before any later calls could write to them.
+// of its half-passes. Where some of the half-passes end at ElementCount and the later ones run
+// on through the scratch element (TailIndex reaching ElementCount during the calls), every chain
+// takes the scratch element, and there only the half-passes that run through it take their
+// quotients into the sum. That is the plain form's result: while TailIndex is short of
+// ElementCount the term is exact and ends at TailIndex + 1 at the latest, so a half-pass that
+// ends at ElementCount cuts nothing from the term, and in the term that a chain stores the
+// scratch element holds 0 whenever none of its half-passes ran through it. Fill, sweep and drain
+// go by time, so the calls can be taken through any stretches of times in order, on one thread
+// or as tasks of the threaded wavefront. The LeadIndex after the sweep is settled once the last
+// chain has taken the elements it can reach, and is found then, before any later calls could
+// write to them.
 class SweptCalls {
  public:
-  void Begin(std::int16_t* term, std::int32_t* sum, int n, int lead, bool tail_at_end,
+  /// The first `short_of_scratch` of the kHalfPassesPerSweep half-passes end at ElementCount,
+  /// the rest at the scratch element.
+  void Begin(std::int16_t* term, std::int32_t* sum, int n, int lead, int short_of_scratch,
              std::int32_t divisor, VectorUnit unit) {
     term_ = term;
     sum_ = sum;
@@ -108,7 +179,8 @@ class SweptCalls {
     unit_ = unit;
     lead_ = lead;
     lead_after_ = lead;
-    last_element_ = tail_at_end ? n + 1 : n;
+    short_of_scratch_ = short_of_scratch;
+    last_element_ = short_of_scratch < kHalfPassesPerSweep ? n + 1 : n;
     for (int j = 0; j < kChains; ++j) {
       chains_[j] = ArcTan5ChainFrom(divisor + 2 * kArcTan5HalfPassesPerChain * j);
     }
@@ -147,9 +219,17 @@ class SweptCalls {
   void Drain(int from, int to) {
     for (int t = from; t < to; ++t) {
       for (int j = std::max(0, t - last_element_); j < kChains; ++j) {
-        ArcTan5Step(chains_[j], term_[t - j], sum_[t - j]);
+        const int element = t - j;
+        const int first_taken = element > n_ ? FirstHalfPassThroughScratch(j) : 0;
+        ArcTan5StepFrom(first_taken, chains_[j], term_[element], sum_[element]);
       }
     }
+  }
+
+  // Of chain j's half-passes, the first that runs through the scratch element (or none: 4).
+  int FirstHalfPassThroughScratch(int j) const {
+    return std::clamp(short_of_scratch_ - kArcTan5HalfPassesPerChain * j, 0,
+                      kArcTan5HalfPassesPerChain);
   }
 
   std::int16_t* term_ = nullptr;
@@ -158,6 +238,7 @@ class SweptCalls {
   VectorUnit unit_ = VectorUnit::kPortable;
   int lead_ = 0;
   int lead_after_ = 0;
+  int short_of_scratch_ = 0;
   int last_element_ = 0;
   ArcTan5Chain chains_[kChains];
 };
@@ -165,66 +246,26 @@ class SweptCalls {
 void SweepCallsAtOnce(SeriesState& state, VectorUnit unit) {
   std::int16_t* const term = state.TermArray.data();
   const int n = state.ElementCount;
+  const int short_of_scratch = HalfPassesShortOfScratch(state);
   SweptCalls calls;
-  calls.Begin(term, state.SumArray.data(), n, state.LeadIndex, state.TailIndex == n, state.Divisor,
+  calls.Begin(term, state.SumArray.data(), n, state.LeadIndex, short_of_scratch, state.Divisor,
               unit);
   calls.Take(calls.FirstTime(), calls.EndTime());
   state.LeadIndex = static_cast<std::int16_t>(calls.LeadAfter());
-  if (state.TailIndex < n) {
+  // Once a half-pass has begun with TailIndex at ElementCount it stays there; before, the term
+  // is exact and TailIndex its last non-zero element.
+  if (short_of_scratch < kHalfPassesPerSweep) {
+    state.TailIndex = static_cast<std::int16_t>(n);
+  } else {
     state.TailIndex = static_cast<std::int16_t>(
         LastNonZeroElement(term, std::min(n, state.TailIndex + kHalfPassesPerSweep)));
   }
   state.Divisor += 4 * kCallsPerSweep;
 }
 
-// Where TailIndex goes, without reading the term. An exact term m / 10^p whose last digit (that
-// of m) is neither 0 nor 5 becomes 4m / 10^(p+2) in a half-pass, whose last digit 4m mod 10 is
-// again neither 0 nor 5: its last non-zero place moves on by exactly two, and TailIndex is the
-// element that holds it, until it reaches ElementCount (where the division by 25 keeps the term
-// exact, 4m / 10^(p+2) ending no later than the element after TailIndex). The runs of the programs
-// start from 16/5, whose last digit is 2. The threaded wavefront needs this: by the time a group
-// of calls could scan for its last non-zero element, the calls after it may be rewriting it.
-class TailCourse {
- public:
-  /// Whether the course is known for the state; Phase1FastFormApplies holds already.
-  static bool Knows(const SeriesState& state) {
-    if (state.TailIndex == state.ElementCount) return true;
-    if (state.TailIndex < 2) return false;
-    const int last = state.TermArray[state.TailIndex];
-    return last > 0 && LastDigitOf(last) != 5;
-  }
-
-  explicit TailCourse(const SeriesState& state) : n_(state.ElementCount) {
-    if (state.TailIndex == n_) {
-      place_ = 4 * n_;
-      return;
-    }
-    int last = state.TermArray[state.TailIndex];
-    int zeros = 0;
-    for (; last % 10 == 0; last /= 10) ++zeros;
-    place_ = 4 * state.TailIndex - 4 - zeros;
-  }
-
-  /// TailIndex after `half_passes` more half-passes.
-  int TailAfter(int half_passes) const {
-    return std::min(n_, ElementOfPlace(place_ + 2 * half_passes));
-  }
-
- private:
-  static int LastDigitOf(int value) {
-    while (value % 10 == 0) value /= 10;
-    return value % 10;
-  }
-  // Element k >= 2 holds the places 4k - 7 to 4k - 4.
-  static int ElementOfPlace(int place) { return (place + 7) / 4; }
-
-  int n_;
-  int place_;
-};
-
 // The threaded wavefront's view of the calls of phase 1: group g is calls 32g + 1 to 32g + 32 of
 // this stretch of the phase, swept as by SweepCallsAtOnce. The wavefront ends before the first
-// group whose half-passes would not all end at the same element, or that starts too near the end.
+// group that starts too near the end.
 class Phase1Groups final : public WavefrontGroups {
  public:
   static constexpr int kPhase = 1;
@@ -244,9 +285,9 @@ class Phase1Groups final : public WavefrontGroups {
   bool Begin(int g) override {
     const int n = state_.ElementCount;
     const int lead = g == 0 ? first_lead_ : At(g - 1).LeadAfter();
-    const int tail = TailBefore(g);
-    if (!SameLastElement(tail, n) || !LeadLeavesRoom(lead, n)) return false;
-    At(g).Begin(state_.TermArray.data(), state_.SumArray.data(), n, lead, tail == n,
+    if (!LeadLeavesRoom(lead, n)) return false;
+    At(g).Begin(state_.TermArray.data(), state_.SumArray.data(), n, lead,
+                tail_.HalfPassesShortOf(kHalfPassesPerSweep * g, kHalfPassesPerSweep),
                 DivisorBefore(g), unit_);
     return true;
   }
@@ -312,26 +353,20 @@ bool Phase1FastFormApplies(const SeriesState& state) {
 
 void RunPhase1Fast(SeriesState& state, PhaseHooks& hooks, VectorUnit unit,
                    const WavefrontPlan& plan) {
-  // The threaded part of the phase: wavefronts while the state allows them, and across the
-  // calls where TailIndex nears ElementCount (whose half-passes end at different elements) single
-  // calls, after which the wavefront goes on through the scratch element. The calls left after
-  // it run on one thread.
+  const auto sweep = [unit](SeriesState& swept) { SweepCallsAtOnce(swept, unit); };
+  // The threaded part of the phase, as far as the calls left are many enough, the calling thread
+  // sweeping on its own until the threads have come; the rest on one thread.
   if constexpr (kEngineThreads) {
-    while (plan.threads > 1 && state.LeadIndex < state.ElementCount && TailCourse::Knows(state)) {
+    if (plan.threads > 1 && state.LeadIndex < state.ElementCount && TailCourse::Knows(state)) {
+      hooks.BreakCheck();
+      WavefrontThreads threads(plan);
+      SweepWhile(state, hooks, Phase1Groups::kPhase, kCallsPerSweep, SweepFits, sweep,
+                 [&threads] { return !threads.Ready(); });
       Phase1Groups groups(state, hooks, unit);
-      RunWavefront(groups, plan, hooks);
-      if (SameLastElement(state.TailIndex, state.ElementCount)) break;
-      while (!SameLastElement(state.TailIndex, state.ElementCount) &&
-             state.LeadIndex < state.ElementCount) {
-        const std::int32_t divisor_before = state.Divisor;
-        OneCall(state);
-        ShowCalls(state, hooks, Phase1Groups::kPhase, 1, divisor_before);
-      }
+      threads.RunWavefront(groups, hooks);
     }
   }
-  RunFastPhaseLoop(
-      state, hooks, Phase1Groups::kPhase, kCallsPerSweep, SweepFits,
-      [unit](SeriesState& swept) { SweepCallsAtOnce(swept, unit); }, OneCall);
+  RunFastPhaseLoop(state, hooks, Phase1Groups::kPhase, kCallsPerSweep, SweepFits, sweep, OneCall);
 }
 
 void RunPhase1Fast(SeriesState& state, PhaseHooks& hooks, VectorUnit unit) {

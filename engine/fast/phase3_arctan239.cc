@@ -198,15 +198,18 @@ bool Phase3FastFormApplies(const SeriesState& state) {
 
 void RunPhase3Fast(SeriesState& state, PhaseHooks& hooks, VectorUnit unit,
                    const WavefrontPlan& plan) {
+  const auto sweep = [unit](SeriesState& swept) { SweepCallsAtOnce(swept, unit); };
   if constexpr (kEngineThreads) {
     if (plan.threads > 1) {
+      hooks.BreakCheck();
+      WavefrontThreads threads(plan);
+      SweepWhile(state, hooks, Phase3Groups::kPhase, kChains, SweepFits, sweep,
+                 [&threads] { return !threads.Ready(); });
       Phase3Groups groups(state, hooks, unit);
-      RunWavefront(groups, plan, hooks);
+      threads.RunWavefront(groups, hooks);
     }
   }
-  RunFastPhaseLoop(
-      state, hooks, Phase3Groups::kPhase, kChains, SweepFits,
-      [unit](SeriesState& swept) { SweepCallsAtOnce(swept, unit); }, OneCall);
+  RunFastPhaseLoop(state, hooks, Phase3Groups::kPhase, kChains, SweepFits, sweep, OneCall);
 }
 
 void RunPhase3Fast(SeriesState& state, PhaseHooks& hooks, VectorUnit unit) {

@@ -14,8 +14,7 @@
 // vector_unit.cc) or the pipeline (wavefront_portable.cc); a short fill
 // before the sweep and a drain after it, element by element, start and end the staircase at
 // LeadIndex and at the last element. phase_loop.h counts off the spinner steps of the calls swept
-// together. Where the calls of one sweep would not all end at the same element (phase 1 while
-// TailIndex nears ElementCount) and near the end of a phase, single calls run instead.
+// together. Near the end of a phase, single calls run instead.
 //
 // Composed divisions (element_steps.h). Whole-number division composes, floor(floor(T / a) / b)
 // = floor(T / (a * b)) for the term T read as one number, so a walk takes its quotients straight
@@ -32,25 +31,29 @@
 // of tasks (group, stretch), and the task library (oneTBB) runs each on a free thread as soon as
 // it is ready, so that a thread slowed by another program delays one task, not a whole row of
 // them. Each group starts at its own LeadIndex and its stretches shrink with what is left of the
-// arrays, so no thread is handed elements that the terms have already left. The calling thread
-// only watches: it shows each finished group's spinner steps in order, with the break check
-// before each, checks for a break at least every millisecond while it waits, and on a break
-// cancels the tasks not yet begun and waits for those running before the break goes on. A
+// arrays, so no thread is handed elements that the terms have already left. The task library
+// starts its threads slowly, so the calling thread sweeps on its own at the start of the phase
+// until most of them have come (WavefrontThreads); then it only watches: it shows each finished
+// group's spinner steps in order, with the break check before each, checks for a break at least
+// every millisecond while it waits, and on a break cancels the tasks not yet begun and waits for
+// those running before the break goes on. A
 // group's LeadIndex after it is read from the term by the stretch that passes the time when the
 // group's last walk has left every element it could reach, before the next group begins; phase
 // 1's TailIndex follows from where it stood (phase1_arctan5.cc, TailCourse), since the term
-// elements a scan would read may already hold the next group's work. The calls of phase 1 whose
-// half-passes end at different elements run one by one between two wavefronts. thread_plan.cc
-// picks the threads: one below about 10000 places, otherwise as many as the cores this process
+// elements a scan would read may already hold the next group's work. thread_plan.cc picks the
+// threads: one below about 18000 places, otherwise as many as the cores this process
 // may use (its affinity mask, as the task library counts them) and the arrays give work to; the
 // calls left once the stretches of a group would be too few run on one thread. A build without
 // the task library (ZELMAR_THREADS off) leaves all this out and computes on one thread.
 //
 // Why it is bit-identical to the plain form. Each walk still divides the term that the walk
 // before it stored, and every truncation falls where the plain form makes it: the plain form
-// cuts every division of the calls of one sweep at the same last element (ElementCount, or the
-// scratch element once TailIndex has reached it; before that the term is exact and nothing is cut
-// from it), and there the composed floor is the floor of the floors.
+// cuts the term's divisions at the scratch element once TailIndex has reached ElementCount, and
+// before that the term is exact and nothing is cut from it; it cuts each quotient at the last
+// element of its half-pass (ElementCount, or the scratch element once TailIndex has reached
+// ElementCount), and a floor at an element is the floor of any floor at a later one, so the
+// composed floor is the floor of the floors. In the sweep where TailIndex reaches ElementCount
+// only the half-passes that run through the scratch element take their quotients there.
 // A phase-1 walk starts at the LeadIndex of its first half-pass; before the LeadIndex of a
 // later half-pass the term and its quotients are zero, so it stores 0 over 0 there and adds 0.
 // LeadIndex and TailIndex are read from the term after the sweep: LeadIndex is always its first

@@ -18,6 +18,18 @@ inline void ShowCalls(SeriesState& state, PhaseHooks& hooks, int phase, int call
   }
 }
 
+/// Calls swept at once on the calling thread, `calls_per_sweep` at a time, as long as LeadIndex <
+/// ElementCount and both `fits` and `go_on` say so; each sweep's calls shown as by ShowCalls.
+template <class Fits, class Sweep, class GoOn>
+void SweepWhile(SeriesState& state, PhaseHooks& hooks, int phase, int calls_per_sweep, Fits fits,
+                Sweep sweep, GoOn go_on) {
+  while (state.LeadIndex < state.ElementCount && fits(state) && go_on()) {
+    const std::int32_t divisor_before = state.Divisor;
+    sweep(state);
+    ShowCalls(state, hooks, phase, calls_per_sweep, divisor_before);
+  }
+}
+
 /// The loop of a fast phase: while LeadIndex < ElementCount, `sweep` runs `calls_per_sweep` calls
 /// at once where `fits` says the state allows it, `single` one call otherwise. Afterwards, for
 /// each call, Divisor is set to what the plain form has at that call's spinner step (4 more per

@@ -129,8 +129,7 @@ ZELMAR_AVX2_FMA void SweepArcTan5Avx2(const ArcTan5Sweep& sweep) {
   for (int h = 0; h < kHalfPasses; ++h) {
     Load<kRegisters>(constants.divisor[h],
                      [&](int j) { return static_cast<double>(chains[j].divisor[h].value()); });
-    Load<kRegisters>(constants.reciprocal[h],
-                     [&](int j) { return ReciprocalAbove(chains[j].divisor[h].value()); });
+    Load<kRegisters>(constants.reciprocal[h], [&](int j) { return chains[j].reciprocal[h]; });
   }
 
   __m256d term_remainder[kRegisters], remainder[kRegisters][kHalfPasses];
@@ -220,10 +219,9 @@ ZELMAR_AVX2_FMA void SweepArcTan239Avx2(const ArcTan239Sweep& sweep) {
   auto first_of = [&](int j) { return chains[j].first.value(); };
   auto second_of = [&](int j) { return std::int64_t{chains[j].second.value()}; };
   Load<kRegisters>(constants.first, [&](int j) { return static_cast<double>(first_of(j)); });
-  Load<kRegisters>(constants.first_reciprocal, [&](int j) { return ReciprocalAbove(first_of(j)); });
+  Load<kRegisters>(constants.first_reciprocal, [&](int j) { return chains[j].first_reciprocal; });
   Load<kRegisters>(constants.second, [&](int j) { return static_cast<double>(second_of(j)); });
-  Load<kRegisters>(constants.second_reciprocal,
-                   [&](int j) { return ReciprocalAbove(second_of(j)); });
+  Load<kRegisters>(constants.second_reciprocal, [&](int j) { return chains[j].second_reciprocal; });
 
   __m256d a[kRegisters], b[kRegisters], d[kRegisters];
   __m256d term_in[kRegisters], sum_in[kRegisters];

@@ -177,8 +177,7 @@ void SweepArcTan5Group(const Group& group, ArcTan5Chain* chains) {
   for (int h = 0; h < kHalfPasses; ++h) {
     Load<kRegisters>(c.divisor[h],
                      [&](int j) { return static_cast<double>(chains[j].divisor[h].value()); });
-    Load<kRegisters>(c.reciprocal[h],
-                     [&](int j) { return ReciprocalAbove(chains[j].divisor[h].value()); });
+    Load<kRegisters>(c.reciprocal[h], [&](int j) { return chains[j].reciprocal[h]; });
   }
 
   float64x2_t term_remainder[kRegisters], remainder[kHalfPasses][kRegisters];
@@ -242,9 +241,9 @@ void SweepArcTan239Group(const Group& group, ArcTan239Chain* chains) {
   auto first_of = [&](int j) { return chains[j].first.value(); };
   auto second_of = [&](int j) { return std::int64_t{chains[j].second.value()}; };
   Load<kRegisters>(m.first, [&](int j) { return static_cast<double>(first_of(j)); });
-  Load<kRegisters>(m.first_reciprocal, [&](int j) { return ReciprocalAbove(first_of(j)); });
+  Load<kRegisters>(m.first_reciprocal, [&](int j) { return chains[j].first_reciprocal; });
   Load<kRegisters>(m.second, [&](int j) { return static_cast<double>(second_of(j)); });
-  Load<kRegisters>(m.second_reciprocal, [&](int j) { return ReciprocalAbove(second_of(j)); });
+  Load<kRegisters>(m.second_reciprocal, [&](int j) { return chains[j].second_reciprocal; });
 
   float64x2_t a[kRegisters], b[kRegisters], d[kRegisters];
   Load<kRegisters>(a, [&](int j) { return static_cast<double>(chains[j].a); });

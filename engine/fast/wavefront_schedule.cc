@@ -29,7 +29,11 @@ namespace {
 
 // The break check stays within a few milliseconds of a request while the tasks run.
 constexpr std::chrono::milliseconds kBreakCheckInterval{1};
-constexpr int kStretchesPerThread = 4;
+// Two to four stretches of a group for each thread: each stretch costs about a microsecond
+// beside its sweep (the chains' state and the elements at its edges come from the thread that
+// took the stretch before, and the claims), which on stretches of 256 times is a quarter of the
+// work; with fewer stretches a thread that another program holds back delays more of the wave.
+constexpr int kStretchesPerThread = 2;
 // How many groups the tasks may begin beyond those the calling thread has shown: many more than
 // are under way at once (about a group for each stretch), few enough that a pause, which holds
 // the calling thread in a break check, holds the tasks within some milliseconds.
@@ -53,14 +57,14 @@ struct alignas(64) GroupProgress {
 
 class Wavefront {
  public:
-  Wavefront(WavefrontGroups& groups, const WavefrontPlan& plan)
+  Wavefront(WavefrontGroups& groups, const WavefrontPlan& plan, oneapi::tbb::task_arena& arena)
       : groups_(groups),
         plan_(plan),
         lag_(groups.Chains()),
         limit_(groups.GroupLimit()),
         groups_ahead_(kGroupsAheadPerThread * plan.threads),
         progress_(new GroupProgress[static_cast<std::size_t>(limit_) + 1]),
-        arena_(plan.threads, 0) {}
+        arena_(arena) {}
 
   int Run(PhaseHooks& hooks) {
     if (!Claim(0)) return 0;
@@ -68,12 +72,13 @@ class Wavefront {
     int shown = 0;
     try {
       for (;;) {
+        // Woken only when the tasks have all ended: a wake-up for every finished group would
+        // take a core from the tasks many thousand times a phase.
         std::unique_lock lock(mutex_);
-        changed_.wait_for(lock, kBreakCheckInterval,
-                          [&] { return finished_groups_ > shown || quiet_ends_ == busy_starts_; });
-        const int finished = finished_groups_;
+        changed_.wait_for(lock, kBreakCheckInterval, [&] { return quiet_ends_ == busy_starts_; });
         const bool quiet = quiet_ends_ == busy_starts_;
         lock.unlock();
+        const int finished = finished_groups_.load();
         hooks.BreakCheck();
         const int shown_before = shown;
         while (shown < finished) groups_.Show(shown++);
@@ -218,10 +223,10 @@ class Wavefront {
     if (!cancelled_.load()) groups_.Run(g, from, to);
     p.done_time.store(to);
     if (to == p.end) {
-      // Group g + 1 can finish between group g's last store and this lock.
-      std::lock_guard lock(mutex_);
-      finished_groups_ = std::max(finished_groups_, g + 1);
-      changed_.notify_all();
+      // Group g + 1 can finish between group g's last store and this one.
+      int finished = finished_groups_.load();
+      while (finished < g + 1 && !finished_groups_.compare_exchange_weak(finished, g + 1)) {
+      }
     }
     p.claimed.store(false);
   }
@@ -241,21 +246,109 @@ class Wavefront {
   std::atomic<int> in_flight_{0};
   std::mutex mutex_;
   std::condition_variable changed_;
-  int finished_groups_ = 0;  ///< under mutex_
-  int quiet_ends_ = 0;       ///< under mutex_: busy spells ended
-  int busy_starts_ = 0;      ///< busy spells begun; only the calling thread begins them
-  oneapi::tbb::task_arena arena_;
+  std::atomic<int> finished_groups_{0};
+  int quiet_ends_ = 0;   ///< under mutex_: busy spells ended
+  int busy_starts_ = 0;  ///< busy spells begun; only the calling thread begins them
+  oneapi::tbb::task_arena& arena_;
 };
 
 }  // namespace
 
-int RunWavefront(WavefrontGroups& groups, const WavefrontPlan& plan, PhaseHooks& hooks) {
-  // The calling thread only watches, so every thread of the plan is a worker of the library.
-  using oneapi::tbb::global_control;
-  const global_control workers(global_control::max_allowed_parallelism,
-                               static_cast<std::size_t>(plan.threads) + 1);
-  const global_control stacks(global_control::thread_stack_size, kWorkerStackBytes);
-  Wavefront wavefront(groups, plan);
+// The threads, and a task for each that holds its thread until all have come: a thread that has
+// taken one cannot take another, so the library starts as many threads as the plan has. A task
+// lets go once all are there, when the wavefront begins, or after kLongestWaitForThreads, and
+// waits asleep, so as not to take a core from the calling thread's own sweeps.
+struct WavefrontThreads::Threads {
+  explicit Threads(const WavefrontPlan& wavefront_plan)
+      : plan(wavefront_plan),
+        // The calling thread only watches, so every thread of the plan is a worker of the library.
+        workers(global_control::max_allowed_parallelism,
+                static_cast<std::size_t>(wavefront_plan.threads) + 1),
+        stacks(global_control::thread_stack_size, kWorkerStackBytes),
+        arena(wavefront_plan.threads, 0),
+        asked(std::chrono::steady_clock::now()) {
+    try {
+      for (int i = 0; i < plan.threads; ++i) {
+        {
+          const std::lock_guard lock(mutex);
+          ++holds_left;
+        }
+        holds_asked.fetch_add(1);
+        arena.enqueue(Hold{this});
+      }
+    } catch (...) {
+      LetGo();
+      throw;
+    }
+  }
+
+  ~Threads() { LetGo(); }
+
+  void Release() {
+    const std::lock_guard lock(mutex);
+    released = true;
+    let_go.notify_all();
+  }
+
+  void LetGo() {
+    Release();
+    std::unique_lock lock(mutex);
+    all_let_go.wait(lock, [&] { return holds_left == 0; });
+  }
+
+  // Three in four of the threads: the library may start the last of them some milliseconds
+  // later, and they join the wavefront as they come.
+  bool Ready() const {
+    return arrived.load() >= plan.threads - plan.threads / 4 ||
+           std::chrono::steady_clock::now() - asked >= kLongestWaitForThreads;
+  }
+
+  // The task's reading of its own field is left unchecked, as for the wavefront's tasks: all it
+  // goes on to read comes after a load of holds_asked, which the constructor raised before the
+  // hand-over.
+  struct Hold {
+    Threads* threads;
+    ZELMAR_UNCHECKED_BY_THREAD_SANITIZER void operator()() const { threads->HoldThisThread(); }
+  };
+
+  void HoldThisThread() {
+    holds_asked.load(std::memory_order_acquire);
+    std::unique_lock lock(mutex);
+    if (arrived.fetch_add(1) + 1 == plan.threads) let_go.notify_all();
+    let_go.wait_for(lock, kLongestWaitForThreads,
+                    [&] { return released || arrived.load() >= plan.threads; });
+    // After this the task touches nothing of the object.
+    if (--holds_left == 0) all_let_go.notify_all();
+  }
+
+  using global_control = oneapi::tbb::global_control;
+  // Time enough for the library to start its threads on a machine of its own.
+  static constexpr std::chrono::milliseconds kLongestWaitForThreads{4};
+
+  const WavefrontPlan plan;
+  const global_control workers;
+  const global_control stacks;
+  oneapi::tbb::task_arena arena;
+  const std::chrono::steady_clock::time_point asked;
+  std::atomic<int> holds_asked{0};
+  std::atomic<int> arrived{0};
+  std::mutex mutex;
+  std::condition_variable let_go;
+  std::condition_variable all_let_go;
+  bool released = false;  ///< under mutex
+  int holds_left = 0;     ///< under mutex
+};
+
+WavefrontThreads::WavefrontThreads(const WavefrontPlan& plan)
+    : threads_(std::make_unique<Threads>(plan)) {}
+
+WavefrontThreads::~WavefrontThreads() = default;
+
+bool WavefrontThreads::Ready() const { return threads_->Ready(); }
+
+int WavefrontThreads::RunWavefront(WavefrontGroups& groups, PhaseHooks& hooks) {
+  threads_->Release();
+  Wavefront wavefront(groups, threads_->plan, threads_->arena);
   return wavefront.Run(hooks);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 
 #include "engine/series_state.h"
 
@@ -49,12 +50,34 @@ class WavefrontGroups {
   virtual void Show(int g) = 0;
 };
 
-/// Sweeps groups 0, 1, ... as tasks (group, stretch of times), each run as soon as the stretch
-/// before it in its group and the stretch it waits for in the group before are done. Meanwhile
-/// the calling thread shows the finished groups in order and makes a break check at least every
-/// millisecond. The tasks begin no group far beyond those shown, so that a pause of the calling
-/// thread soon holds them too. If Show or a break check throws, the outstanding tasks are cancelled
-/// and waited for, and the exception goes on. Returns the number of groups swept and shown.
-int RunWavefront(WavefrontGroups& groups, const WavefrontPlan& plan, PhaseHooks& hooks);
+/// The task library's threads for the threaded part of a phase. The library starts its threads
+/// slowly (a millisecond or more when it has none yet, and some of them later still), so they are
+/// asked for as the phase begins, each held asleep until all are there, while the calling thread
+/// sweeps on its own; then the wavefront begins on those that have come.
+class WavefrontThreads {
+ public:
+  explicit WavefrontThreads(const WavefrontPlan& plan);
+  /// Waits for the threads still held (they let go at once).
+  ~WavefrontThreads();
+  WavefrontThreads(const WavefrontThreads&) = delete;
+  WavefrontThreads& operator=(const WavefrontThreads&) = delete;
+
+  /// Whether most threads of the plan have come, or the calling thread has waited long enough
+  /// for them (a machine that other programs keep busy).
+  bool Ready() const;
+
+  /// Sweeps groups 0, 1, ... as tasks (group, stretch of times), each run as soon as the stretch
+  /// before it in its group and the stretch it waits for in the group before are done. Meanwhile
+  /// the calling thread shows the finished groups in order and makes a break check at least every
+  /// millisecond. The tasks begin no group far beyond those shown, so that a pause of the calling
+  /// thread soon holds them too. If Show or a break check throws, the outstanding tasks are
+  /// cancelled and waited for, and the exception goes on. Returns the number of groups swept and
+  /// shown.
+  int RunWavefront(WavefrontGroups& groups, PhaseHooks& hooks);
+
+ private:
+  struct Threads;
+  std::unique_ptr<Threads> threads_;
+};
 
 }  // namespace zelmar

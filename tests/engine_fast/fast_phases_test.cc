@@ -183,25 +183,30 @@ TEST(FastPhases, MatchThePlainFormFromAnyCallOfPhase1) {
 }
 
 // At this size sweeps run on after TailIndex has reached ElementCount, through the scratch
-// element: from every call, the sweeps before the switch, the single calls around it (where the
-// half-passes of one sweep would end at different elements), the sweeps after it and the single
-// calls at the end fall in every way against one another.
+// element: from every call, the sweeps before the switch, the sweep whose first half-passes end
+// at ElementCount and whose later ones run through the scratch element (at every place of the
+// switch among its half-passes), the sweeps after it and the single calls at the end fall in
+// every way against one another.
 TEST(FastPhases, MatchThePlainFormFromAnyCallOfPhase1AcrossTheScratchElement) {
   constexpr std::int16_t kElementCount = 300;
   constexpr int kHalfPassesPerSweep = kArcTan5Chains * kArcTan5HalfPassesPerChain;
   SeriesState start = SeededState(kElementCount);
   CountingHooks hooks;
+  bool swept_across_switch = false;
   bool swept_after_switch = false;
   for (int calls = 0; start.LeadIndex < kElementCount; ++calls) {
     ASSERT_TRUE(Phase1FastFormApplies(start)) << calls;
     ExpectSamePhase(
         start, 1, ElementCountLabel(kElementCount) + " after " + std::to_string(calls) + " calls");
     if (HasFailure()) return;
-    swept_after_switch |= start.TailIndex == kElementCount &&
-                          start.LeadIndex + kHalfPassesPerSweep + kArcTan5Chains <= kElementCount;
+    const bool room = start.LeadIndex + kHalfPassesPerSweep + kArcTan5Chains <= kElementCount;
+    swept_across_switch |= room && start.TailIndex < kElementCount &&
+                           start.TailIndex + kHalfPassesPerSweep > kElementCount;
+    swept_after_switch |= room && start.TailIndex == kElementCount;
     ArcTan5Pass(start, start.Divisor, hooks);
     start.Divisor += 2;
   }
+  EXPECT_TRUE(swept_across_switch) << "no sweep begins close enough to the switch to cross it";
   EXPECT_TRUE(swept_after_switch) << "the size leaves no room for sweeps after the switch";
 }
 
