@@ -33,4 +33,9 @@ void RunPhase3OnThreads(SeriesState& state, PhaseHooks& hooks, int threads);
 /// Phase 4: the normalisation sweep from ElementCount down to 2, a spinner step per element.
 void RunPhase4(SeriesState& state, PhaseHooks& hooks);
 
+/// What each thread that computes phases 1 and 3 beside the calling thread does first, before
+/// any of its work: the programs keep the signals sent to the process off those threads, so
+/// that the handlers run on the thread that draws the screen and waits. nullptr: nothing.
+void SetComputeThreadEntry(void (*thread_entry)());
+
 }  // namespace zelmar

@@ -11,7 +11,9 @@
 #include "console/fatal_report.h"
 #include "driver/command_line.h"
 #include "driver/run.h"
+#include "engine/phases.h"
 #include "platform/posix/posix_platform.h"
+#include "platform/posix/signals.h"
 #include "platform/posix/standard_descriptors.h"
 
 namespace zelmar {
@@ -49,6 +51,7 @@ int RunFromCommandLine(const ProgramConfig& config, int argc, char** argv) {
 
 int ProgramMain(const ProgramConfig& config, int argc, char** argv) {
   OpenClosedStandardDescriptors();
+  SetComputeThreadEntry(&KeepProcessSignalsOffThisThread);
   try {
     return RunFromCommandLine(config, argc, argv);
   } catch (const std::bad_alloc&) {

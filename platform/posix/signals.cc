@@ -118,4 +118,11 @@ void InstallSignalHandlers() {
   Install(SIGXFSZ, SIG_IGN, 0);
 }
 
+void KeepProcessSignalsOffThisThread() {
+  sigset_t blocked;
+  sigfillset(&blocked);
+  for (const int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) sigdelset(&blocked, fault);
+  pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
+}
+
 }  // namespace zelmar

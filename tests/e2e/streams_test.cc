@@ -8,10 +8,12 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/support/child_process.h"
 #include "tests/support/held_run.h"
@@ -173,6 +175,48 @@ TEST(Streams, OutputThatNobodyReadsWaitsUntilABreakOrASignalEndsTheRun) {
       EXPECT_TRUE(IsResultFilePrefix(*file, complete)) << trial;
     }
   }
+}
+
+/// The signals that thread `tid` of process `pid` blocks, as the bit mask /proc shows.
+unsigned long long BlockedSignals(int pid, const std::string& tid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/task/" + tid + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("SigBlk:")) return std::stoull(line.substr(7), nullptr, 16);
+  }
+  return 0;
+}
+
+TEST(Streams, TheSignalsSentToARunReachOnlyTheThreadThatWaits) {
+  // The long run has computed on worker threads and waits in a write of its digit block: the
+  // workers, still there, block every signal sent to the process, and the thread that waits takes
+  // them, so that the wait ends on them.
+  ScratchFolder drive;
+  testing::HeldResultFile output(drive / "out.fifo");
+  BackgroundShellRun run(drive, "echo $$ > pid; exec " + e2e::ShellQuote(ZELMAR_B_PATH) + " " +
+                                    testing::kLongRun + " > out.fifo");
+  const int pid = run.Pid();
+  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(WaitsForOutputSoon(pid));
+  std::vector<std::string> workers;
+  for (const auto& task :
+       std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task")) {
+    const std::string tid = task.path().filename().string();
+    if (tid != std::to_string(pid)) workers.push_back(tid);
+  }
+  if (workers.empty()) {
+    kill(pid, SIGTERM);
+    EXPECT_EQ(run.Status(), 128 + SIGTERM);
+    GTEST_SKIP() << "the run computed on one thread: one core for this process";
+  }
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM}) {
+    const unsigned long long bit = 1ULL << (signal - 1);
+    EXPECT_EQ(BlockedSignals(pid, std::to_string(pid)) & bit, 0u) << sigabbrev_np(signal);
+    for (const std::string& tid : workers) {
+      EXPECT_NE(BlockedSignals(pid, tid) & bit, 0u) << sigabbrev_np(signal) << " on " << tid;
+    }
+  }
+  ASSERT_EQ(kill(pid, SIGTERM), 0);
+  EXPECT_EQ(run.Status(), 128 + SIGTERM);
 }
 
 TEST(Streams, ClosedStandardDescriptorsAreOpenedOnTheNullDevice) {
