@@ -2,7 +2,6 @@
 
 #include <oneapi/tbb/global_control.h>
 #include <oneapi/tbb/task_arena.h>
-#include <oneapi/tbb/task_scheduler_observer.h>
 
 #include <algorithm>
 #include <atomic>
@@ -257,26 +256,6 @@ class Wavefront {
 
 }  // namespace
 
-// Runs the compute-thread entry on each of the library's threads as it joins the arena, before
-// it takes a task there. A thread that joins again for a later phase runs it again.
-class ComputeThreadEntryObserver final : public oneapi::tbb::task_scheduler_observer {
- public:
-  explicit ComputeThreadEntryObserver(oneapi::tbb::task_arena& arena)
-      : task_scheduler_observer(arena), entry_(CurrentComputeThreadEntry()) {
-    if (entry_ != nullptr) observe(true);
-  }
-  ~ComputeThreadEntryObserver() override { observe(false); }
-  ComputeThreadEntryObserver(const ComputeThreadEntryObserver&) = delete;
-  ComputeThreadEntryObserver& operator=(const ComputeThreadEntryObserver&) = delete;
-
-  void on_scheduler_entry(bool is_worker) override {
-    if (is_worker) entry_();
-  }
-
- private:
-  const ComputeThreadEntry entry_;
-};
-
 // The threads, and a task for each that holds its thread until all have come: a thread that has
 // taken one cannot take another, so the library starts as many threads as the plan has. A task
 // lets go once all are there, when the wavefront begins, or after kLongestWaitForThreads, and
@@ -334,8 +313,11 @@ struct WavefrontThreads::Threads {
     ZELMAR_UNCHECKED_BY_THREAD_SANITIZER void operator()() const { threads->HoldThisThread(); }
   };
 
+  // Each of the library's threads takes one of the holds as a phase begins, the holds being
+  // queued before any task of the wavefront, so each runs the compute-thread entry there first.
   void HoldThisThread() {
     holds_asked.load(std::memory_order_acquire);
+    if (const ComputeThreadEntry entry = CurrentComputeThreadEntry()) entry();
     std::unique_lock lock(mutex);
     if (arrived.fetch_add(1) + 1 == plan.threads) let_go.notify_all();
     let_go.wait_for(lock, kLongestWaitForThreads,
@@ -352,7 +334,6 @@ struct WavefrontThreads::Threads {
   const global_control workers;
   const global_control stacks;
   oneapi::tbb::task_arena arena;
-  ComputeThreadEntryObserver entry{arena};
   const std::chrono::steady_clock::time_point asked;
   std::atomic<int> holds_asked{0};
   std::atomic<int> arrived{0};
