@@ -6,8 +6,8 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/support/child_process.h"
 #include "tests/support/long_run.h"
@@ -21,32 +21,19 @@ using testing::ChildLaunch;
 using testing::ChildOutcome;
 using testing::ScratchFolder;
 
-// The user that owns no process here, as root can become it.
-constexpr const char* kNobody = "65534";
+/// `command` run as the user that owns no process here, as root can become it.
+std::vector<std::string> AsNobody(std::vector<std::string> command) {
+  command.insert(command.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+  return command;
+}
 
 ChildOutcome RunWithProcessLimit(const std::string& folder, const std::string& processes) {
   ChildLaunch launch;
-  launch.argv = {"setpriv",
-                 "--reuid=" + std::string(kNobody),
-                 "--regid=" + std::string(kNobody),
-                 "--clear-groups",
-                 "prlimit",
-                 "--nproc=" + processes,
-                 testing::kZelmarB.path};
+  launch.argv = AsNobody({"prlimit", "--nproc=" + processes, testing::kZelmarB.path});
   launch.input = std::string(testing::kLongRun) + "\n";
   launch.output = ChildLaunch::Output::kDiscarded;
   launch.directory = folder;
   return RunChild(launch);
-}
-
-/// The result file without the lines of the time the run took.
-std::string WithoutTimings(const std::string& file) {
-  std::istringstream lines(file);
-  std::string kept;
-  for (std::string line; std::getline(lines, line);) {
-    if (line.find("computed in") == std::string::npos) kept += line + "\n";
-  }
-  return kept;
 }
 
 TEST(ThreadLimit, ALargeRunWithoutTheThreadsItWantsStillLeavesThePlainDigits) {
@@ -55,23 +42,11 @@ TEST(ThreadLimit, ALargeRunWithoutTheThreadsItWantsStillLeavesThePlainDigits) {
 #endif
   if (geteuid() != 0) GTEST_SKIP() << "only root can become the user that owns no process";
   ChildLaunch reach;
-  reach.argv = {"setpriv",
-                "--reuid=" + std::string(kNobody),
-                "--regid=" + std::string(kNobody),
-                "--clear-groups",
-                "test",
-                "-x",
-                testing::kZelmarB.path};
+  reach.argv = AsNobody({"test", "-x", testing::kZelmarB.path});
   if (RunChild(reach).ShellStatus() != 0) GTEST_SKIP() << "that user cannot reach the program";
-  ScratchFolder unlimited;
-  ChildLaunch plain;
-  plain.argv = {testing::kZelmarB.path};
-  plain.input = std::string(testing::kLongRun) + "\n";
-  plain.output = ChildLaunch::Output::kDiscarded;
-  plain.directory = unlimited.path();
-  const ChildOutcome reference = RunChild(plain);
-  ASSERT_EQ(reference.ShellStatus(), 0) << reference.Describe();
-  const std::string expected = WithoutTimings(testing::ReadFile(unlimited / "pi.txt"));
+  const std::string& complete =
+      testing::CompleteResultFile(testing::kZelmarB.path, testing::kLongRun);
+  ASSERT_TRUE(complete.ends_with(" days\r\n"));
 
   // One process: no thread at all; three: the program and two of the threads it asks for.
   for (const char* processes : {"1", "3"}) {
@@ -81,7 +56,9 @@ TEST(ThreadLimit, ALargeRunWithoutTheThreadsItWantsStillLeavesThePlainDigits) {
     ASSERT_TRUE(outcome.exited) << processes << " processes: " << outcome.Describe() << "\n"
                                 << outcome.errors;
     ASSERT_EQ(outcome.status, 0) << processes << " processes:\n" << outcome.errors;
-    EXPECT_EQ(WithoutTimings(testing::ReadFile(drive / "pi.txt")), expected)
+    // The whole file, equal to the unlimited run's but for the times it took.
+    const std::string written = testing::ReadFile(drive / "pi.txt");
+    EXPECT_TRUE(written.ends_with(" days\r\n") && testing::IsResultFilePrefix(written, complete))
         << processes << " processes";
   }
 }
