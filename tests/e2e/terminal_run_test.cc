@@ -250,7 +250,16 @@ TEST_F(TerminalRunTest, BroughtBackFromTheBackgroundTakesTheKeyboardAndRedraws) 
   tmux.Type("bg");
   tmux.Keys({"Enter"});
   // In the background it draws the screen again, and waits for the keyboard without taking it.
-  ASSERT_TRUE(tmux.WaitFor(shows_model, &s)) << model.Dump() << s.Dump();
+  // The shell's prompt after `bg` may come after that drawing, at its cursor.
+  const auto shows_model_and_prompt = [&model](const PaneScreen& p) {
+    for (int row = 1; row <= TmuxSession::kRows; ++row) {
+      const bool same = row == model.cursor_row ? p.Row(row).starts_with(model.Row(row))
+                                                : p.Row(row) == model.Row(row);
+      if (!same) return false;
+    }
+    return true;
+  };
+  ASSERT_TRUE(tmux.WaitFor(shows_model_and_prompt, &s)) << model.Dump() << s.Dump();
   ASSERT_TRUE(HeldForAKey());
 
   tmux.Run("fg");
