@@ -157,7 +157,7 @@ class InTheBackground : public ::testing::TestWithParam<Trial> {
       ASSERT_TRUE(tmux.WaitFor([](const PaneScreen& p) { return !p.Row(2).empty(); }, &s))
           << s.Dump();
     }
-    ASSERT_TRUE(testing::HoldAtStage(trial().stage, tmux, file, program));
+    ASSERT_TRUE(testing::HoldAtStage(trial().stage, tmux, file, program, printer.get()));
     ASSERT_NO_FATAL_FAILURE(Cue());  // stop
     ASSERT_TRUE(ReportHolds("stopped by signal " + std::to_string(SIGTSTP))) << ReportDump();
     ASSERT_NO_FATAL_FAILURE(Cue());  // bg

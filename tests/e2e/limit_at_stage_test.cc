@@ -135,7 +135,7 @@ class LimitAtStage : public ::testing::TestWithParam<Trial> {
     // The keys of the stage come after the reply has been taken, or the prompt would act on them.
     ASSERT_TRUE(tmux.WaitFor([](const PaneScreen& p) { return !p.Row(2).empty(); }, &s))
         << s.Dump();
-    ASSERT_TRUE(testing::HoldAtStage(trial().stage, tmux, file, pid));
+    ASSERT_TRUE(testing::HoldAtStage(trial().stage, tmux, file, pid, printer.get()));
   }
 
   /// Lets the run go on: the reply at the prompt, a key at the closing prompt, the holds released.

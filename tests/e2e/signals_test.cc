@@ -4,22 +4,26 @@
 // result file (a FIFO whose reader is the test and does not read: the run waits in its write),
 // the result file's open (a FIFO that nobody reads: the run waits for a reader) and the closing
 // prompt after a break; and inside each phase, where the printer echo waits for room at a byte
-// the test chose. Every signal whose default action ends a process is sent; a wait for output
-// must end on it by itself, since the test reads nothing more until the program is gone.
-// Nothing holds a phase that is computing: a signal there is acted upon at the phase's next break
-// check, as in a pause, and the break loops on the fakes try every check of every phase.
+// the test chose, both in a short run and in the two phases of a long one that compute on worker
+// threads (the calling thread waits there while the workers sweep on). Every signal whose default
+// action ends a process is sent; a wait for output must end on it by itself, since the test reads
+// nothing more until the program is gone. Nothing holds a phase that is computing: a signal there
+// is acted upon at the phase's next break check, as in a pause, and the break loops on the fakes
+// try every check of every phase.
 //
 // Whatever the stage: the terminal's modes are those the shell had, the shell echoes as before,
 // the process is gone within a second of a terminating signal, what it wrote of pi.txt is a
 // prefix of the complete file, and the exit status is the one the signal calls for.
 
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <thread>
 
@@ -317,25 +321,44 @@ TEST(CpuLimit, ASoftLimitReachedEndsTheRunAsSigxcpuSays) {
   EXPECT_TRUE(testing::IsResultFilePrefix(file.Finish(), complete));
 }
 
-// A run held inside each of its four phases by the printer echo (see PhaseHold).
+// A run held inside each of its four phases by the printer echo (see PhaseHold): a short one,
+// whose phases compute on one thread, and the long request in the two phases that compute on
+// worker threads when the machine has more than one core.
 constexpr const char* kPhaseRun = "100";
 
 struct PhaseTrial {
   int signal;
   int phase;
+  const char* reply;
 };
 
 void PrintTo(const PhaseTrial& trial, std::ostream* out) {
-  *out << SignalName(trial.signal) << " in phase " << trial.phase;
+  *out << SignalName(trial.signal) << " in phase " << trial.phase << " of " << trial.reply
+       << " places";
+}
+
+/// How many threads process `pid` has now.
+int ThreadCount(int pid) {
+  const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+  std::error_code error;
+  const auto listed = std::filesystem::directory_iterator(tasks, error);
+  if (error) return 0;
+  return static_cast<int>(std::distance(begin(listed), end(listed)));
+}
+
+/// How many cores this process may run on.
+int UsableCores() {
+  cpu_set_t cores;
+  return sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : 1;
 }
 
 class SignalInPhase : public ::testing::TestWithParam<PhaseTrial> {};
 
 TEST_P(SignalInPhase, EndsAsTheSignalSaysWithTheTerminalGivenBack) {
-  const int signal = GetParam().signal;
-  const int phase = GetParam().phase;
+  const auto [signal, phase, reply] = GetParam();
+  const bool threaded = reply != kPhaseRun;
   testing::ScratchFolder drive;
-  testing::PhaseHold printer(drive.path(), ZELMAR_B_PATH, kPhaseRun, phase);
+  testing::PhaseHold printer(drive.path(), ZELMAR_B_PATH, reply, phase);
   ASSERT_TRUE(printer.ready()) << "the echo of a whole run holds a place in phase " << phase;
   TmuxSession tmux(drive.path(), testing::EndedOnPurposeEnvironment());
   tmux.Run(e2e::ShellQuote(ZELMAR_B_PATH));
@@ -344,10 +367,11 @@ TEST_P(SignalInPhase, EndsAsTheSignalSaysWithTheTerminalGivenBack) {
   const int pid = tmux.ProgramPid();
   HeldResultFile unused(drive.path() + "/unused.fifo");
   ASSERT_TRUE(testing::HoldUntil(unused, pid, [pid] { return WaitsForAKey(pid); }));
+  const int threads_at_the_prompt = ThreadCount(pid);
   tmux.Keys({"C-p"});
-  tmux.Type(kPhaseRun);
+  tmux.Type(reply);
   tmux.Keys({"Enter"});
-  ASSERT_TRUE(testing::HoldAtStage(RunStage::kPhase, tmux, unused, pid))
+  ASSERT_TRUE(testing::HoldAtStage(RunStage::kPhase, tmux, unused, pid, &printer))
       << "the echo waits for room";
   // The screen as it stands: the phases before this one done, this one not.
   ASSERT_TRUE(tmux.WaitFor(
@@ -360,9 +384,17 @@ TEST_P(SignalInPhase, EndsAsTheSignalSaysWithTheTerminalGivenBack) {
       &s))
       << "held in phase " << phase << "\n"
       << s.Dump();
+  if (threaded && UsableCores() > 1) {
+    const int threads_in_the_phase = ThreadCount(pid);
+    RecordProperty("threads at the prompt, in the phase",
+                   std::to_string(threads_at_the_prompt) + ", " +
+                       std::to_string(threads_in_the_phase));
+    EXPECT_GT(threads_in_the_phase, threads_at_the_prompt) << "the phase's worker threads";
+  }
   ASSERT_EQ(kill(pid, signal), 0);
   if (signal == SIGINT) {
     ASSERT_TRUE(tmux.WaitForText("Hit any key to return to system", &s)) << s.Dump();
+    EXPECT_NE(s.FindRow("*Break*"), 0) << s.Dump();
     ASSERT_TRUE(testing::HoldUntil(unused, pid, [pid] { return WaitsForAKey(pid); }));
     tmux.Type("x");
   }
@@ -376,13 +408,18 @@ TEST_P(SignalInPhase, EndsAsTheSignalSaysWithTheTerminalGivenBack) {
 std::vector<PhaseTrial> PhaseTrials() {
   std::vector<PhaseTrial> trials;
   for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-    for (int phase = 1; phase <= 4; ++phase) trials.push_back({signal, phase});
+    for (int phase = 1; phase <= 4; ++phase) trials.push_back({signal, phase, kPhaseRun});
+  }
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    for (const int phase : {1, 3}) trials.push_back({signal, phase, kLongRun});
   }
   return trials;
 }
 
 std::string PhaseTrialName(const ::testing::TestParamInfo<PhaseTrial>& trial) {
-  return SignalName(trial.param.signal) + "_Phase" + std::to_string(trial.param.phase);
+  const bool threaded = trial.param.reply != kPhaseRun;
+  return SignalName(trial.param.signal) + "_Phase" + std::to_string(trial.param.phase) +
+         (threaded ? "_LongRun" : "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Phases, SignalInPhase, ::testing::ValuesIn(PhaseTrials()), PhaseTrialName);

@@ -15,7 +15,7 @@
 namespace zelmar::testing {
 
 namespace {
-constexpr int kSmallestPipe = 4096;
+constexpr int kSmallestPipe = HeldResultFile::kRoom;
 
 constexpr useconds_t kLookApartMicroseconds = 25000;
 
@@ -116,7 +116,9 @@ void HeldResultFile::ReadAtMost(std::size_t most) {
   if (fd_ < 0 || most == 0) return;
   char chunk[kSmallestPipe];
   const ssize_t n = read(fd_, chunk, std::min(most, sizeof chunk));
-  if (n > 0) bytes_.append(chunk, static_cast<std::size_t>(n));
+  if (n <= 0) return;
+  bytes_.append(chunk, static_cast<std::size_t>(n));
+  taken_.fetch_add(static_cast<std::size_t>(n));
 }
 
 void HeldResultFile::Release() {
@@ -134,6 +136,7 @@ bool HeldResultFile::LetThrough(std::size_t bytes) {
     StartReader();
     return true;
   }
+  let_through_.store(0);
   // A writer of its own for a moment; what it writes stays in the pipe after it has gone.
   const int filler_fd = open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
   if (filler_fd < 0) return false;

@@ -34,6 +34,9 @@ bool GoneBy(int pid, std::chrono::steady_clock::time_point deadline);
 /// in the open. Anyone may write it, so that a run as an unprivileged user can.
 class HeldResultFile {
  public:
+  /// How many bytes the pipe holds: a page, the least a pipe can be made.
+  static constexpr std::size_t kRoom = 4096;
+
   explicit HeldResultFile(const std::string& path, bool without_reader = false);
   ~HeldResultFile();
   HeldResultFile(const HeldResultFile&) = delete;
@@ -48,10 +51,15 @@ class HeldResultFile {
   void Release();
   /// Lets the program write the first `bytes` bytes of its stream and no more: the pipe is filled
   /// ahead so that just that many fit, or, for more than it holds, emptied on a thread of its own
-  /// until the rest fits. The program then waits for room with its stream at that byte (or just
-  /// before, when the write that reaches it is larger than the room). Release lets it go on. False
+  /// until the rest fits. Fewer than `bytes`, it waits for room with its stream at that byte (or
+  /// just before, when the write that reaches it is larger than the room). More, it waits within a
+  /// room's worth of bytes before it: a page of the pipe that has been read in part, or that a
+  /// write did not fit at its end, takes fewer bytes than its size. Release lets it go on. False
   /// when the pipe cannot be filled so.
   bool LetThrough(std::size_t bytes);
+  /// Whether everything that LetThrough lets through beyond the pipe's room has been read: from
+  /// then on nothing is read, and a wait for room is the program's last until Release.
+  bool AllLetThroughTaken() const { return taken_.load() >= let_through_.load(); }
   /// The reader goes away, with what it had not read: the program's next write finds the pipe
   /// broken (EPIPE).
   void CloseReader();
@@ -67,6 +75,8 @@ class HeldResultFile {
   std::string path_;
   int fd_ = -1;
   std::string bytes_;
+  /// How many bytes have been read, for other threads than the reader's.
+  std::atomic<std::size_t> taken_{0};
   std::atomic<bool> stop_{false};
   /// How many bytes of the stream the reader thread takes in all.
   std::atomic<std::size_t> let_through_{static_cast<std::size_t>(-1)};

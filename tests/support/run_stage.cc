@@ -8,12 +8,15 @@
 
 namespace zelmar::testing {
 
-bool HoldAtStage(RunStage stage, e2e::TmuxSession& tmux, HeldResultFile& file, int pid) {
+bool HoldAtStage(RunStage stage, e2e::TmuxSession& tmux, HeldResultFile& file, int pid,
+                 const PhaseHold* printer) {
   const auto waits_for_a_key = [pid] { return WaitsForAKey(pid); };
   switch (stage) {
     case RunStage::kPrompt:
       return HoldUntil(file, pid, waits_for_a_key);
     case RunStage::kPhase:
+      if (printer != nullptr) return HoldUntil(file, pid, [&] { return printer->Holding(pid); });
+      return HoldUntil(file, pid, [pid] { return WaitsForOutput(pid); });
     case RunStage::kAwaitingReader:
       return HoldUntil(file, pid, [pid] { return WaitsForOutput(pid); });
     case RunStage::kPause:
@@ -60,16 +63,23 @@ const std::string& WholePrinterEcho(const std::string& program, const std::strin
 }
 
 std::size_t HoldingPlace(const std::string& echo, int phase) {
-  std::size_t at = echo.find("\r\n");
-  if (at == std::string::npos) return 0;
-  at += 2;  // the reply's line
-  if (phase == 1) return echo.size() > at + 3 ? at + 3 : 0;
+  std::size_t begin = echo.find("\r\n");
+  if (begin == std::string::npos) return 0;
+  begin += 2;  // the reply's line
   for (int done = 1; done < phase; ++done) {
-    at = echo.find('\x02', at);
-    if (at == std::string::npos) return 0;
-    at += 1;
+    begin = echo.find('\x02', begin);
+    if (begin == std::string::npos) return 0;
+    begin += 3;  // the done mark and its line end
   }
-  return echo.size() > at + 2 ? at + 2 : 0;
+  const std::size_t end = echo.find('\x02', begin);
+  if (end == std::string::npos) return 0;
+  // In phase 1 the step after the first, so that the screen shows its spinner.
+  const std::size_t first = phase == 1 ? echo.find("\r\n", begin) + 2 : begin;
+  if (first >= end) return 0;
+  if (end < HeldResultFile::kRoom) return first;
+  const std::size_t middle = echo.find("\r\n", (begin + end) / 2);
+  if (middle == std::string::npos || middle + 2 >= end) return 0;
+  return middle > first + HeldResultFile::kRoom ? middle + 2 : 0;
 }
 
 PhaseHold::PhaseHold(const std::string& folder, const std::string& program,
@@ -77,6 +87,10 @@ PhaseHold::PhaseHold(const std::string& folder, const std::string& program,
     : printer_(folder + "/prn.txt") {
   const std::size_t place = HoldingPlace(WholePrinterEcho(program, reply), phase);
   ready_ = place != 0 && printer_.LetThrough(place);
+}
+
+bool PhaseHold::Holding(int pid) const {
+  return ready_ && printer_.AllLetThroughTaken() && WaitsForOutput(pid);
 }
 
 bool ShellReportsOnAFreshRow(const e2e::PaneScreen& screen) {

@@ -36,11 +36,15 @@ inline const char* StageName(RunStage stage) {
 
 inline void PrintTo(RunStage stage, std::ostream* out) { *out << StageName(stage); }
 
+class PhaseHold;
+
 /// Brings the run of process `pid` in `tmux`, its result file `file`, to `stage` and holds it
 /// there; false when it does not get there. Past the prompt, the run must have taken its reply;
-/// for kPhase, with the printer echo switched on at the prompt into a PhaseHold; for
+/// for kPhase, with the printer echo switched on at the prompt into `printer` (without it, the
+/// first wait for output counts, which only a stream short enough for the pipe makes exact); for
 /// kAwaitingReader, `file` is one without a reader.
-bool HoldAtStage(RunStage stage, e2e::TmuxSession& tmux, HeldResultFile& file, int pid);
+bool HoldAtStage(RunStage stage, e2e::TmuxSession& tmux, HeldResultFile& file, int pid,
+                 const PhaseHold* printer = nullptr);
 
 /// The printer's stream of a whole run of `program` in a terminal, asked for `reply` places with
 /// the echo switched on at the prompt: the reply and its line end, then a glyph and a line end for
@@ -49,8 +53,11 @@ bool HoldAtStage(RunStage stage, e2e::TmuxSession& tmux, HeldResultFile& file, i
 const std::string& WholePrinterEcho(const std::string& program, const std::string& reply);
 
 /// Where in `echo` (a WholePrinterEcho) the echo is to wait so that the run is held in `phase`
-/// (1 to 4): after the first spinner step of phase 1, or after the done mark of the phase before,
-/// so that the first spinner step of the phase waits; 0 when the stream has no such place.
+/// (1 to 4): at its first spinner step (its second in phase 1) when the stream to the phase's end
+/// fits the pipe's room, where the hold is exact; else, in a long run, at the step in the middle of
+/// the phase, at least a room's worth of bytes after its first, so that the hold's slack (see
+/// LetThrough) keeps it inside the phase, with the phase's threads at work. 0 when the stream has
+/// no such place.
 std::size_t HoldingPlace(const std::string& echo, int phase);
 
 /// A run held inside one of its four phases by its printer echo: prn.txt is a FIFO that lets
@@ -65,6 +72,9 @@ class PhaseHold {
 
   /// Whether the FIFO is ready to hold the run in its phase.
   bool ready() const { return ready_; }
+  /// Whether the run of process `pid` waits for room at its hold: what the hold lets through has
+  /// been taken and the run waits for output.
+  bool Holding(int pid) const;
   /// Lets the echo write on, to its end.
   void Release() { printer_.Release(); }
 
