@@ -326,15 +326,18 @@ TEST(CpuLimit, ASoftLimitReachedEndsTheRunAsSigxcpuSays) {
 // worker threads when the machine has more than one core.
 constexpr const char* kPhaseRun = "100";
 
+/// In place of a signal: the break key, typed on the terminal.
+constexpr int kBreakKey = 0;
+
 struct PhaseTrial {
-  int signal;
+  int signal;  ///< or kBreakKey
   int phase;
   const char* reply;
 };
 
 void PrintTo(const PhaseTrial& trial, std::ostream* out) {
-  *out << SignalName(trial.signal) << " in phase " << trial.phase << " of " << trial.reply
-       << " places";
+  *out << (trial.signal == kBreakKey ? "the break key" : SignalName(trial.signal)) << " in phase "
+       << trial.phase << " of " << trial.reply << " places";
 }
 
 /// How many threads process `pid` has now.
@@ -386,19 +389,24 @@ TEST_P(SignalInPhase, EndsAsTheSignalSaysWithTheTerminalGivenBack) {
       << s.Dump();
   if (threaded && UsableCores() > 1) {
     const int threads_in_the_phase = ThreadCount(pid);
-    RecordProperty("threads at the prompt, in the phase",
-                   std::to_string(threads_at_the_prompt) + ", " +
-                       std::to_string(threads_in_the_phase));
+    RecordProperty(
+        "threads at the prompt, in the phase",
+        std::to_string(threads_at_the_prompt) + ", " + std::to_string(threads_in_the_phase));
     EXPECT_GT(threads_in_the_phase, threads_at_the_prompt) << "the phase's worker threads";
   }
-  ASSERT_EQ(kill(pid, signal), 0);
-  if (signal == SIGINT) {
+  if (signal == kBreakKey) {
+    tmux.Keys({"C-c"});
+  } else {
+    ASSERT_EQ(kill(pid, signal), 0);
+  }
+  if (signal == SIGINT || signal == kBreakKey) {
     ASSERT_TRUE(tmux.WaitForText("Hit any key to return to system", &s)) << s.Dump();
     EXPECT_NE(s.FindRow("*Break*"), 0) << s.Dump();
     ASSERT_TRUE(testing::HoldUntil(unused, pid, [pid] { return WaitsForAKey(pid); }));
     tmux.Type("x");
   }
-  EXPECT_EQ(tmux.WaitForExit(&s), signal == SIGINT ? 0 : 128 + signal) << s.Dump();
+  EXPECT_EQ(tmux.WaitForExit(&s), signal == SIGINT || signal == kBreakKey ? 0 : 128 + signal)
+      << s.Dump();
   EXPECT_TRUE(testing::ShellReportsOnAFreshRow(s)) << s.Dump();
   EXPECT_TRUE(tmux.ModesAsBefore());
   EXPECT_TRUE(tmux.ShellEchoesNormally(&s)) << s.Dump();
@@ -410,7 +418,7 @@ std::vector<PhaseTrial> PhaseTrials() {
   for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
     for (int phase = 1; phase <= 4; ++phase) trials.push_back({signal, phase, kPhaseRun});
   }
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+  for (const int signal : {kBreakKey, SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
     for (const int phase : {1, 3}) trials.push_back({signal, phase, kLongRun});
   }
   return trials;
@@ -418,8 +426,9 @@ std::vector<PhaseTrial> PhaseTrials() {
 
 std::string PhaseTrialName(const ::testing::TestParamInfo<PhaseTrial>& trial) {
   const bool threaded = trial.param.reply != kPhaseRun;
-  return SignalName(trial.param.signal) + "_Phase" + std::to_string(trial.param.phase) +
-         (threaded ? "_LongRun" : "");
+  const int signal = trial.param.signal;
+  return (signal == kBreakKey ? "BreakKey" : SignalName(signal)) + "_Phase" +
+         std::to_string(trial.param.phase) + (threaded ? "_LongRun" : "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Phases, SignalInPhase, ::testing::ValuesIn(PhaseTrials()), PhaseTrialName);
