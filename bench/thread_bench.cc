@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <thread>
 
+#include "bench/paired_runs.h"
 #include "bench/series_states.h"
 #include "engine/phases.h"
 
@@ -27,22 +29,17 @@ using ThreadedPhase = void (*)(SeriesState&, PhaseHooks&, int);
 void TimePhase(benchmark::State& bench, SeriesState (*start)(int), ThreadedPhase phase) {
   const int element_count = static_cast<int>(bench.range(0));
   const int threads = static_cast<int>(bench.range(1));
-  double one_thread = 0;
-  double threaded = 0;
-  for (auto _ : bench) {
-    SeriesState alone = start(element_count);
-    SeriesState shared = start(element_count);
-    NoHooks hooks;
-    one_thread += SecondsOf([&] { phase(alone, hooks, 1); });
-    const double seconds = SecondsOf([&] { phase(shared, hooks, threads); });
-    threaded += seconds;
-    bench.SetIterationTime(seconds);
-    if (alone.SumArray[element_count] != shared.SumArray[element_count]) {
-      bench.SkipWithError("the threaded form left another SumArray");
-      return;
-    }
-  }
-  bench.counters["one_thread_over_threads"] = one_thread / threaded;
+  const auto sums = TimePairs(
+      bench, "the threaded form left another SumArray", [&]() -> std::optional<PairedSeconds> {
+        SeriesState alone = start(element_count);
+        SeriesState shared = start(element_count);
+        NoHooks hooks;
+        const PairedSeconds seconds{SecondsOf([&] { phase(alone, hooks, 1); }),
+                                    SecondsOf([&] { phase(shared, hooks, threads); })};
+        if (alone.SumArray[element_count] != shared.SumArray[element_count]) return std::nullopt;
+        return seconds;
+      });
+  if (sums) bench.counters["one_thread_over_threads"] = sums->alone / sums->shared;
 }
 
 void BM_Phase1Threads(benchmark::State& bench) {

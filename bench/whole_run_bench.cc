@@ -3,9 +3,11 @@
 #include <benchmark/benchmark.h>
 
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 
+#include "bench/paired_runs.h"
 #include "bench/process_run.h"
 #include "tests/support/scratch_folder.h"
 
@@ -50,29 +52,27 @@ BENCHMARK(BM_WholeRun)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
+// The one-core runs' mean seconds, and the speed-up of the shared runs over them as `speed_up`.
+void ReportOneCore(benchmark::State& bench, const PairedSeconds& sums, const char* speed_up) {
+  bench.counters["one_core_seconds"] =
+      benchmark::Counter(sums.alone, benchmark::Counter::kAvgIterations);
+  bench.counters[speed_up] = sums.alone / sums.shared;
+}
+
 // Whole runs of zelmar_b alone on 1, 2, 4, 8 and all cores: the threads follow the cores the run
 // may use. Each repetition runs the program on the cores and on one core side by side, so that
 // the speed-up holds when a shared machine's speed drifts; each figure is the median of seven.
 void BM_WholeRunOnCores(benchmark::State& bench) {
   const std::string reply = std::to_string(bench.range(0)) + "\n";
   const int cores = static_cast<int>(bench.range(1));
-  double one_core = 0;
-  double on_cores = 0;
-  for (auto _ : bench) {
+  const auto sums = TimePairs(bench, "the run failed", [&]() -> std::optional<PairedSeconds> {
     const testing::ScratchFolder drive;
     const ProcessCost shared = RunProgram(ZELMAR_B_PATH, drive.path(), reply, cores);
     const ProcessCost alone = RunProgram(ZELMAR_B_PATH, drive.path(), reply, 1);
-    if (shared.exit_status != 0 || alone.exit_status != 0) {
-      bench.SkipWithError("the run failed");
-      return;
-    }
-    one_core += alone.wall_seconds;
-    on_cores += shared.wall_seconds;
-    bench.SetIterationTime(shared.wall_seconds);
-  }
-  bench.counters["one_core_seconds"] =
-      benchmark::Counter(one_core, benchmark::Counter::kAvgIterations);
-  bench.counters["one_core_over_cores"] = one_core / on_cores;
+    if (shared.exit_status != 0 || alone.exit_status != 0) return std::nullopt;
+    return PairedSeconds{alone.wall_seconds, shared.wall_seconds};
+  });
+  if (sums) ReportOneCore(bench, *sums, "one_core_over_cores");
 }
 
 void CoreCounts(benchmark::internal::Benchmark* bench) {
@@ -98,23 +98,14 @@ void BM_WholeRunUnderLoad(benchmark::State& bench) {
   const std::string reply = std::to_string(bench.range(0)) + "\n";
   const int all = CoresOfThisProcess();
   const BusyLoad load(all / 2, 60.0);
-  double one_core = 0;
-  double every_core = 0;
-  for (auto _ : bench) {
+  const auto sums = TimePairs(bench, "the runs failed", [&]() -> std::optional<PairedSeconds> {
     const testing::ScratchFolder drive;
     const ProcessCost alone = RunProgram(ZELMAR_B_PATH, drive.path(), reply, 1);
     const ProcessCost shared = RunProgram(ZELMAR_B_PATH, drive.path(), reply, all);
-    if (alone.exit_status != 0 || shared.exit_status != 0) {
-      bench.SkipWithError("the runs failed");
-      return;
-    }
-    one_core += alone.wall_seconds;
-    every_core += shared.wall_seconds;
-    bench.SetIterationTime(shared.wall_seconds);
-  }
-  bench.counters["one_core_seconds"] =
-      benchmark::Counter(one_core, benchmark::Counter::kAvgIterations);
-  bench.counters["one_core_over_every_core"] = one_core / every_core;
+    if (alone.exit_status != 0 || shared.exit_status != 0) return std::nullopt;
+    return PairedSeconds{alone.wall_seconds, shared.wall_seconds};
+  });
+  if (sums) ReportOneCore(bench, *sums, "one_core_over_every_core");
 }
 
 BENCHMARK(BM_WholeRunUnderLoad)

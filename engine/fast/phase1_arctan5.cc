@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <vector>
 
 #include "engine/fast/phase_loop.h"
 #include "engine/fast/range_checks.h"
+#include "engine/fast/swept_call_groups.h"
 #include "engine/fast/wavefront_schedule.h"
 
 namespace zelmar {
@@ -266,40 +266,27 @@ void SweepCallsAtOnce(SeriesState& state, VectorUnit unit) {
 // The threaded wavefront's view of the calls of phase 1: group g is calls 32g + 1 to 32g + 32 of
 // this stretch of the phase, swept as by SweepCallsAtOnce. The wavefront ends before the first
 // group that starts too near the end.
-class Phase1Groups final : public WavefrontGroups {
+class Phase1Groups final : public SweptCallGroups<SweptCalls, kChains, kCallsPerSweep> {
  public:
   static constexpr int kPhase = 1;
 
   Phase1Groups(SeriesState& state, PhaseHooks& hooks, VectorUnit unit)
-      : state_(state),
-        hooks_(hooks),
-        unit_(unit),
-        tail_(state),
-        first_divisor_(state.Divisor),
-        first_lead_(state.LeadIndex),
-        groups_(static_cast<std::size_t>(GroupBound(state))) {}
-
-  int Chains() const override { return kChains; }
-  int GroupLimit() const override { return static_cast<int>(groups_.size()); }
+      : SweptCallGroups(state, hooks, unit, GroupBound(state)), tail_(state) {}
 
   bool Begin(int g) override {
-    const int n = state_.ElementCount;
-    const int lead = g == 0 ? first_lead_ : At(g - 1).LeadAfter();
+    SeriesState& swept = state();
+    const int n = swept.ElementCount;
+    const int lead = LeadBefore(g);
     if (!LeadLeavesRoom(lead, n)) return false;
-    At(g).Begin(state_.TermArray.data(), state_.SumArray.data(), n, lead,
+    At(g).Begin(swept.TermArray.data(), swept.SumArray.data(), n, lead,
                 tail_.HalfPassesShortOf(kHalfPassesPerSweep * g, kHalfPassesPerSweep),
-                DivisorBefore(g), unit_);
+                DivisorBefore(g), unit());
     return true;
   }
-  int FirstTime(int g) const override { return At(g).FirstTime(); }
-  int EndTime(int g) const override { return At(g).EndTime(); }
-  int SettledTime(int g) const override { return At(g).SettledTime(); }
-  void Run(int g, int from, int to) override { At(g).Take(from, to); }
 
   void Show(int g) override {
-    state_.LeadIndex = static_cast<std::int16_t>(At(g).LeadAfter());
-    state_.TailIndex = static_cast<std::int16_t>(TailBefore(g + 1));
-    ShowCalls(state_, hooks_, kPhase, kCallsPerSweep, DivisorBefore(g));
+    state().TailIndex = static_cast<std::int16_t>(TailBefore(g + 1));
+    ShowGroup(g, kPhase);
   }
 
  private:
@@ -307,18 +294,9 @@ class Phase1Groups final : public WavefrontGroups {
   static int GroupBound(const SeriesState& state) {
     return (3 * (state.ElementCount - state.LeadIndex) + 1) / 2 / kCallsPerSweep + 2;
   }
-  SweptCalls& At(int g) { return groups_[static_cast<std::size_t>(g)]; }
-  const SweptCalls& At(int g) const { return groups_[static_cast<std::size_t>(g)]; }
   int TailBefore(int g) const { return tail_.TailAfter(kHalfPassesPerSweep * g); }
-  std::int32_t DivisorBefore(int g) const { return first_divisor_ + 4 * kCallsPerSweep * g; }
 
-  SeriesState& state_;
-  PhaseHooks& hooks_;
-  const VectorUnit unit_;
   const TailCourse tail_;
-  const std::int32_t first_divisor_;
-  const int first_lead_;
-  std::vector<SweptCalls> groups_;
 };
 
 }  // namespace

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <vector>
 
 #include "engine/fast/phase_loop.h"
 #include "engine/fast/range_checks.h"
+#include "engine/fast/swept_call_groups.h"
 #include "engine/fast/wavefront_schedule.h"
 
 namespace zelmar {
@@ -128,53 +128,29 @@ void SweepCallsAtOnce(SeriesState& state, VectorUnit unit) {
 
 // The threaded wavefront's view of the calls of phase 3: group g is calls 16g + 1 to 16g + 16 of
 // this stretch of the phase, swept as by SweepCallsAtOnce.
-class Phase3Groups final : public WavefrontGroups {
+class Phase3Groups final : public SweptCallGroups<SweptCalls, kChains, kChains> {
  public:
   static constexpr int kPhase = 3;
 
   Phase3Groups(SeriesState& state, PhaseHooks& hooks, VectorUnit unit)
-      : state_(state),
-        hooks_(hooks),
-        unit_(unit),
-        first_divisor_(state.Divisor),
-        first_lead_(state.LeadIndex),
-        groups_(static_cast<std::size_t>(GroupBound(state))) {}
-
-  int Chains() const override { return kChains; }
-  int GroupLimit() const override { return static_cast<int>(groups_.size()); }
+      : SweptCallGroups(state, hooks, unit, GroupBound(state)) {}
 
   bool Begin(int g) override {
-    const int lead = g == 0 ? first_lead_ : At(g - 1).LeadAfter();
-    if (!SweepFitsAt(lead, state_.ElementCount)) return false;
-    At(g).Begin(state_.TermArray.data(), state_.SumArray.data(), state_.ElementCount, lead,
-                DivisorBefore(g), unit_);
+    SeriesState& swept = state();
+    const int lead = LeadBefore(g);
+    if (!SweepFitsAt(lead, swept.ElementCount)) return false;
+    At(g).Begin(swept.TermArray.data(), swept.SumArray.data(), swept.ElementCount, lead,
+                DivisorBefore(g), unit());
     return true;
   }
-  int FirstTime(int g) const override { return At(g).FirstTime(); }
-  int EndTime(int g) const override { return At(g).EndTime(); }
-  int SettledTime(int g) const override { return At(g).SettledTime(); }
-  void Run(int g, int from, int to) override { At(g).Take(from, to); }
 
-  void Show(int g) override {
-    state_.LeadIndex = static_cast<std::int16_t>(At(g).LeadAfter());
-    ShowCalls(state_, hooks_, kPhase, kChains, DivisorBefore(g));
-  }
+  void Show(int g) override { ShowGroup(g, kPhase); }
 
  private:
   // LeadIndex moves on by at least two elements per call.
   static int GroupBound(const SeriesState& state) {
     return (state.ElementCount - state.LeadIndex + 1) / 2 / kChains + 2;
   }
-  SweptCalls& At(int g) { return groups_[static_cast<std::size_t>(g)]; }
-  const SweptCalls& At(int g) const { return groups_[static_cast<std::size_t>(g)]; }
-  std::int32_t DivisorBefore(int g) const { return first_divisor_ + 4 * kChains * g; }
-
-  SeriesState& state_;
-  PhaseHooks& hooks_;
-  const VectorUnit unit_;
-  const std::int32_t first_divisor_;
-  const int first_lead_;
-  std::vector<SweptCalls> groups_;
 };
 
 }  // namespace

@@ -15,8 +15,8 @@ namespace zelmar {
 void InstallSignalHandlers();
 
 /// Blocks, in the calling thread, every signal but the faults of its own (SIGSEGV, SIGBUS, SIGFPE,
-/// SIGILL): for the threads that only compute, so that the signals sent to the process reach the
-/// thread that draws the screen and waits, whose waits they end.
+/// SIGILL): for the threads that only compute and for the key reader, so that the signals sent to
+/// the process reach the thread that draws the screen and waits, whose waits they end.
 void KeepProcessSignalsOffThisThread();
 
 }  // namespace zelmar

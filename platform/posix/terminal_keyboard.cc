@@ -7,13 +7,13 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <initializer_list>
 #include <new>
 #include <string_view>
 #include <system_error>
 
 #include "platform/posix/job_control.h"
 #include "platform/posix/posix_clock.h"
+#include "platform/posix/signals.h"
 
 namespace zelmar {
 
@@ -34,11 +34,11 @@ TerminalKeyboard::~TerminalKeyboard() { Stop(); }
 void TerminalKeyboard::Start() {
   // The reader takes no signal sent to the process: their handlers run on the thread that draws
   // the screen, so that nothing is drawn after a crash handler has given the terminal back. The
-  // handlers wake the reader through the wake pipe. Faults of the reader's own stay deliverable.
-  sigset_t blocked, previous;
-  sigfillset(&blocked);
-  for (const int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) sigdelset(&blocked, fault);
-  pthread_sigmask(SIG_BLOCK, &blocked, &previous);
+  // handlers wake the reader through the wake pipe. The reader inherits the mask set here, so that
+  // no signal reaches it before it could block them itself; this thread's own is then put back.
+  sigset_t previous;
+  pthread_sigmask(SIG_SETMASK, nullptr, &previous);
+  KeepProcessSignalsOffThisThread();
   try {
     reader_ = std::thread([this] { ReaderLoop(); });
   } catch (const std::system_error&) {

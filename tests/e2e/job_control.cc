@@ -102,14 +102,7 @@ class Job {
   bool Stop() {
     kill(-pid_, SIGTSTP);
     int status = 0;
-    if (waitpid(pid_, &status, WUNTRACED) != pid_) return false;
-    if (!WIFSTOPPED(status)) {
-      NoteEnd(status);
-      return false;
-    }
-    stopped_ = true;
-    Note("stopped by signal " + std::to_string(WSTOPSIG(status)));
-    return true;
+    return waitpid(pid_, &status, WUNTRACED) == pid_ && NoteStopped(status);
   }
 
   bool Continue(bool to_the_foreground) {
@@ -141,14 +134,20 @@ class Job {
     if (ended()) return true;
     int status = 0;
     while (waitpid(pid_, &status, options | WUNTRACED) == pid_) {
-      if (!WIFSTOPPED(status)) {
-        NoteEnd(status);
-        return true;
-      }
-      stopped_ = true;
-      Note("stopped by signal " + std::to_string(WSTOPSIG(status)));
+      if (!NoteStopped(status)) return true;
     }
     return false;
+  }
+
+  /// Notes what a wait with WUNTRACED found: a stop (true) or the end (false).
+  bool NoteStopped(int status) {
+    if (!WIFSTOPPED(status)) {
+      NoteEnd(status);
+      return false;
+    }
+    stopped_ = true;
+    Note("stopped by signal " + std::to_string(WSTOPSIG(status)));
+    return true;
   }
 
   void NoteEnd(int status) {
