@@ -29,6 +29,8 @@ class Console {
   /// Acts on the keyboard's requests: throws BreakRequest or TerminateRequest, holds during a
   /// pause, switches the printer echo.
   void BreakCheck() {
+    if (platform_.keyboard.NothingPending()) [[likely]]
+      return;
     const KeyRequests requests = platform_.keyboard.TakeRequests();
     if (requests.Any()) [[unlikely]]
       Act(requests);

@@ -2,14 +2,6 @@
 
 namespace zelmar {
 
-bool CellGrid::Set(int row, int column, Cell cell) {
-  Cell& target = cells_[row - 1][column - 1];
-  if (target == cell) return false;
-  filled_[row - 1] += (cell.ch != ' ') - (target.ch != ' ');
-  target = cell;
-  return true;
-}
-
 void CellGrid::Fill(Colour colour) {
   for (auto& line : cells_) line.fill(Cell{' ', colour});
   filled_.fill(0);

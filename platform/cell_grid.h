@@ -29,8 +29,15 @@ class CellGrid {
   CellGrid() { Fill(kWhite); }
 
   const Cell& at(int row, int column) const { return cells_[row - 1][column - 1]; }
-  /// Sets one cell; true when it changed.
-  bool Set(int row, int column, Cell cell);
+  /// Sets one cell; true when it changed. Inline: the screen model and its renderer set a cell
+  /// for every character written.
+  bool Set(int row, int column, Cell cell) {
+    Cell& target = cells_[row - 1][column - 1];
+    if (target == cell) return false;
+    filled_[row - 1] += (cell.ch != ' ') - (target.ch != ' ');
+    target = cell;
+    return true;
+  }
   /// Every cell blank in `colour`.
   void Fill(Colour colour);
   /// Rows 1 to 24 up by one; row 24 blank in `colour`.

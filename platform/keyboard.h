@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 namespace zelmar {
 
 /// What the keyboard (or a signal) asked for since the last look. Recorded as the keys are pressed,
@@ -57,6 +59,18 @@ class Keyboard {
   /// of the requests), once; 0 when there is none. Takes no other request: for the end of a run,
   /// after the last break check.
   virtual int TakeOutputError() { return 0; }
+
+  /// True when TakeRequests is sure to report nothing: one look at a flag, with no call, for the
+  /// break check that every step of a run makes. A keyboard without such a flag is always asked.
+  bool NothingPending() const { return pending_ != nullptr && !pending_->load(); }
+
+ protected:
+  Keyboard() = default;
+  /// `pending` is set whenever TakeRequests may have something to report.
+  explicit Keyboard(const std::atomic<bool>& pending) : pending_(&pending) {}
+
+ private:
+  const std::atomic<bool>* pending_ = nullptr;
 };
 
 }  // namespace zelmar

@@ -1,5 +1,8 @@
 #include "writers/write_result.h"
 
+#include <string>
+#include <string_view>
+
 #include "console/checked.h"
 #include "console/number_format.h"
 #include "console/result_file.h"
@@ -14,9 +17,20 @@ namespace {
 constexpr const char* kResultPath = "c:\\pi.txt";
 constexpr int kGroupsPerLine = 5;
 
-/// An element as exactly four characters: the last four of "0000" and its decimal text.
-std::string FourCharacterField(std::int32_t value) {
-  return LastCharacters(Join("0000", DropLeadingSpaces(DecimalText(value))), 4);
+/// An element as exactly four characters: the last four of "0000" and its decimal text. For an
+/// element of 0 or more those are its last four decimal digits, which are put into `field` at
+/// once: the digit block takes 32765 fields for each copy, and the text operations build four
+/// strings for each.
+std::string_view FourCharacterField(std::int32_t value, std::string& field) {
+  if (value < 0) {
+    field = LastCharacters(Join("0000", DropLeadingSpaces(DecimalText(value))), 4);
+    return field;
+  }
+  field.assign(4, '0');
+  for (int at = 3; at >= 0 && value != 0; --at, value /= 10) {
+    field[static_cast<std::size_t>(at)] = static_cast<char>('0' + value % 10);
+  }
+  return field;
 }
 
 /// The digit block on one destination, counting groups in `Count`.
@@ -27,13 +41,14 @@ void WriteDigitBlock(TextSink& sink, Console& console, std::int16_t ElementCount
   sink.Text("pi = 3+.");
   sink.EndLine();
   const Count group_total = static_cast<Count>(ElementCount / 3);
+  std::string field;
   for (Count group = 1; group <= group_total; group = CheckedAdd<Count>(group, 1)) {
     console.BreakCheck();
     sink.Text(" ");
     const std::int16_t first = CheckedNarrow(3 * (std::int32_t{group} - 1) + 2);
     for (std::int16_t offset = 0; offset < 3; ++offset) {
       console.BreakCheck();
-      sink.Text(FourCharacterField(SumArray[CheckedAdd<std::int16_t>(first, offset)]));
+      sink.Text(FourCharacterField(SumArray[CheckedAdd<std::int16_t>(first, offset)], field));
     }
     if (group % kGroupsPerLine == 0) {
       console.BreakCheck();

@@ -15,7 +15,10 @@ namespace zelmar {
 class PosixKeyboard : public Keyboard {
  public:
   PosixKeyboard(RequestFlags& flags, const WakePipe& wake, std::function<void()> on_resume)
-      : flags_(flags), wake_(wake), on_resume_(std::move(on_resume)) {}
+      : Keyboard(flags.pending_flag()),
+        flags_(flags),
+        wake_(wake),
+        on_resume_(std::move(on_resume)) {}
 
   KeyRequests TakeRequests() final {
     if (!flags_.AnyPending()) [[likely]]

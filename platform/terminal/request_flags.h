@@ -31,6 +31,8 @@ class RequestFlags {
 
   /// Whether Take, TakeResumed or TakeWindowChanged has anything to report.
   bool AnyPending() const { return pending_.load(); }
+  /// The flag that AnyPending reads, for a look without a call.
+  const std::atomic<bool>& pending_flag() const { return pending_; }
   /// Whether a break check has something to act on (a pause in force counts).
   bool HasKeyRequests() const;
   /// Whether a break or terminate request is waiting; either ends a pause's wait.

@@ -1,6 +1,7 @@
 #include "platform/terminal/transcript_renderer.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "platform/terminal/glyphs.h"
 
@@ -73,8 +74,12 @@ void TranscriptRenderer::Finish() {
 }
 
 int TranscriptRenderer::LowestWrittenRow() const {
-  for (int row = CellGrid::kRows; row >= 1; --row) {
-    if (written_[row] && !grid_.RowIsBlank(row)) return row;
+  // Visits the written rows alone, lowest first: every spinner step and every character of the
+  // digit block asks, and most rows are not written.
+  for (unsigned long rows = written_.to_ulong(); rows != 0;) {
+    const int row = static_cast<int>(std::bit_width(rows)) - 1;
+    if (!grid_.RowIsBlank(row)) return row;
+    rows &= ~(1UL << row);
   }
   return 0;
 }

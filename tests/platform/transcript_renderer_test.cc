@@ -102,6 +102,19 @@ TEST_F(TranscriptTest, RetryDialogueStaysOnRecordUnderTheProgressRowAndTheResult
                             kDigitLine + "\n");
 }
 
+TEST_F(TranscriptTest, ARowEmptiedAgainDoesNotHideTheWrittenRowsAboveIt) {
+  screen.Clear();
+  screen.WriteText("first");
+  screen.EndLine();
+  screen.WriteText("second");
+  screen.EndLine();
+  screen.Put('x');
+  screen.EraseBack();
+  screen.Locate(1, 1);
+  screen.WriteText("FIRST");
+  EXPECT_EQ(Finished(), "first\nsecond\nFIRST\nsecond\n");
+}
+
 TEST_F(TranscriptTest, SpinnerShowsOnlyItsLastState) {
   screen.Clear();
   Ask("52\n", false);
