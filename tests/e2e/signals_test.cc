@@ -358,7 +358,9 @@ int UsableCores() {
 class SignalInPhase : public ::testing::TestWithParam<PhaseTrial> {};
 
 TEST_P(SignalInPhase, EndsAsTheSignalSaysWithTheTerminalGivenBack) {
-  const auto [signal, phase, reply] = GetParam();
+  const int signal = GetParam().signal;
+  const int phase = GetParam().phase;
+  const char* const reply = GetParam().reply;
   const bool threaded = reply != kPhaseRun;
   testing::ScratchFolder drive;
   testing::PhaseHold printer(drive.path(), ZELMAR_B_PATH, reply, phase);
