@@ -52,13 +52,6 @@ class CoreMask {
 
 }  // namespace
 
-int CoresOfThisProcess() {
-  cpu_set_t mine;
-  CPU_ZERO(&mine);
-  if (sched_getaffinity(0, sizeof mine, &mine) != 0) return 1;
-  return CPU_COUNT(&mine);
-}
-
 BusyLoad::BusyLoad(int processes, double seconds) {
   for (int p = 0; p < processes; ++p) {
     const pid_t child = fork();

@@ -18,9 +18,6 @@ struct ProcessCost {
 ProcessCost RunProgram(const std::string& program, const std::string& directory,
                        const std::string& input, int cores = 0);
 
-/// The cores this process may use.
-int CoresOfThisProcess();
-
 /// `processes` child processes that keep a core busy each, for at most `seconds`, after which they
 /// end by themselves; ended at once when this object goes.
 class BusyLoad {

@@ -9,6 +9,7 @@
 
 #include "bench/paired_runs.h"
 #include "bench/process_run.h"
+#include "tests/support/child_process.h"
 #include "tests/support/scratch_folder.h"
 
 namespace zelmar::bench {
@@ -76,7 +77,7 @@ void BM_WholeRunOnCores(benchmark::State& bench) {
 }
 
 void CoreCounts(benchmark::internal::Benchmark* bench) {
-  const int all = CoresOfThisProcess();
+  const int all = testing::CoresOfThisProcess();
   for (const int cores : {1, 2, 4, 8}) {
     if (cores < all) bench->Args({131051, cores});
   }
@@ -96,7 +97,7 @@ BENCHMARK(BM_WholeRunOnCores)
 // at most): a run on every core against a run on one core, side by side in each repetition.
 void BM_WholeRunUnderLoad(benchmark::State& bench) {
   const std::string reply = std::to_string(bench.range(0)) + "\n";
-  const int all = CoresOfThisProcess();
+  const int all = testing::CoresOfThisProcess();
   const BusyLoad load(all / 2, 60.0);
   const auto sums = TimePairs(bench, "the runs failed", [&]() -> std::optional<PairedSeconds> {
     const testing::ScratchFolder drive;

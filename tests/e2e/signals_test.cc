@@ -16,7 +16,6 @@
 // prefix of the complete file, and the exit status is the one the signal calls for.
 
 #include <gtest/gtest.h>
-#include <sched.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -25,8 +24,10 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <thread>
 
+#include "tests/support/child_process.h"
 #include "tests/support/held_run.h"
 #include "tests/support/long_run.h"
 #include "tests/support/programs_under_test.h"
@@ -349,19 +350,13 @@ int ThreadCount(int pid) {
   return static_cast<int>(std::distance(begin(listed), end(listed)));
 }
 
-/// How many cores this process may run on.
-int UsableCores() {
-  cpu_set_t cores;
-  return sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : 1;
-}
-
 class SignalInPhase : public ::testing::TestWithParam<PhaseTrial> {};
 
 TEST_P(SignalInPhase, EndsAsTheSignalSaysWithTheTerminalGivenBack) {
   const int signal = GetParam().signal;
   const int phase = GetParam().phase;
   const char* const reply = GetParam().reply;
-  const bool threaded = reply != kPhaseRun;
+  const bool threaded = std::string_view(reply) != kPhaseRun;
   testing::ScratchFolder drive;
   testing::PhaseHold printer(drive.path(), ZELMAR_B_PATH, reply, phase);
   ASSERT_TRUE(printer.ready()) << "the echo of a whole run holds a place in phase " << phase;
@@ -389,7 +384,7 @@ TEST_P(SignalInPhase, EndsAsTheSignalSaysWithTheTerminalGivenBack) {
       &s))
       << "held in phase " << phase << "\n"
       << s.Dump();
-  if (threaded && UsableCores() > 1) {
+  if (threaded && testing::CoresOfThisProcess() > 1) {
     const int threads_in_the_phase = ThreadCount(pid);
     RecordProperty(
         "threads at the prompt, in the phase",
@@ -427,7 +422,7 @@ std::vector<PhaseTrial> PhaseTrials() {
 }
 
 std::string PhaseTrialName(const ::testing::TestParamInfo<PhaseTrial>& trial) {
-  const bool threaded = trial.param.reply != kPhaseRun;
+  const bool threaded = std::string_view(trial.param.reply) != kPhaseRun;
   const int signal = trial.param.signal;
   return (signal == kBreakKey ? "BreakKey" : SignalName(signal)) + "_Phase" +
          std::to_string(trial.param.phase) + (threaded ? "_LongRun" : "");

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -155,6 +156,13 @@ ChildOutcome RunChild(const ChildLaunch& launch) {
     outcome.signal = WTERMSIG(status);
   }
   return outcome;
+}
+
+int CoresOfThisProcess() {
+  cpu_set_t mine;
+  CPU_ZERO(&mine);
+  if (sched_getaffinity(0, sizeof mine, &mine) != 0) return 1;
+  return CPU_COUNT(&mine);
 }
 
 }  // namespace zelmar::testing

@@ -51,4 +51,7 @@ struct ChildOutcome {
 /// does with it), feeds its input, and waits for its end.
 ChildOutcome RunChild(const ChildLaunch& launch);
 
+/// How many cores this process, and so a child it starts, may run on.
+int CoresOfThisProcess();
+
 }  // namespace zelmar::testing

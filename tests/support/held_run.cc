@@ -15,8 +15,6 @@
 namespace zelmar::testing {
 
 namespace {
-constexpr int kSmallestPipe = HeldResultFile::kRoom;
-
 constexpr useconds_t kLookApartMicroseconds = 25000;
 
 std::string TaskPath(int pid, const char* name) {
@@ -91,7 +89,7 @@ HeldResultFile::HeldResultFile(const std::string& path, bool without_reader) : p
   if (mkfifo(path.c_str(), 0666) != 0 || chmod(path.c_str(), 0666) != 0 || without_reader) return;
   // Opened without waiting for a writer; the program's open then finds its reader at once.
   fd_ = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd_ >= 0) fcntl(fd_, F_SETPIPE_SZ, kSmallestPipe);
+  if (fd_ >= 0) fcntl(fd_, F_SETPIPE_SZ, static_cast<int>(kRoom));
 }
 
 HeldResultFile::~HeldResultFile() {
@@ -109,12 +107,12 @@ bool HeldResultFile::Full() const {
 
 void HeldResultFile::ReadSome() {
   // Once the reader thread takes the bytes, it alone does.
-  if (!reader_.joinable()) ReadAtMost(kSmallestPipe);
+  if (!reader_.joinable()) ReadAtMost(kRoom);
 }
 
 void HeldResultFile::ReadAtMost(std::size_t most) {
   if (fd_ < 0 || most == 0) return;
-  char chunk[kSmallestPipe];
+  char chunk[kRoom];
   const ssize_t n = read(fd_, chunk, std::min(most, sizeof chunk));
   if (n <= 0) return;
   bytes_.append(chunk, static_cast<std::size_t>(n));

@@ -15,8 +15,7 @@ bool HoldAtStage(RunStage stage, e2e::TmuxSession& tmux, HeldResultFile& file, i
     case RunStage::kPrompt:
       return HoldUntil(file, pid, waits_for_a_key);
     case RunStage::kPhase:
-      if (printer != nullptr) return HoldUntil(file, pid, [&] { return printer->Holding(pid); });
-      return HoldUntil(file, pid, [pid] { return WaitsForOutput(pid); });
+      return printer != nullptr && HoldUntil(file, pid, [&] { return printer->Holding(pid); });
     case RunStage::kAwaitingReader:
       return HoldUntil(file, pid, [pid] { return WaitsForOutput(pid); });
     case RunStage::kPause:
@@ -74,7 +73,9 @@ std::size_t HoldingPlace(const std::string& echo, int phase) {
   const std::size_t end = echo.find('\x02', begin);
   if (end == std::string::npos) return 0;
   // In phase 1 the step after the first, so that the screen shows its spinner.
-  const std::size_t first = phase == 1 ? echo.find("\r\n", begin) + 2 : begin;
+  const std::size_t first_end = phase == 1 ? echo.find("\r\n", begin) : begin;
+  if (first_end == std::string::npos) return 0;
+  const std::size_t first = phase == 1 ? first_end + 2 : begin;
   if (first >= end) return 0;
   if (end < HeldResultFile::kRoom) return first;
   const std::size_t middle = echo.find("\r\n", (begin + end) / 2);

@@ -40,9 +40,8 @@ class PhaseHold;
 
 /// Brings the run of process `pid` in `tmux`, its result file `file`, to `stage` and holds it
 /// there; false when it does not get there. Past the prompt, the run must have taken its reply;
-/// for kPhase, with the printer echo switched on at the prompt into `printer` (without it, the
-/// first wait for output counts, which only a stream short enough for the pipe makes exact); for
-/// kAwaitingReader, `file` is one without a reader.
+/// for kPhase, with the printer echo switched on at the prompt into `printer`, which only that
+/// stage needs; for kAwaitingReader, `file` is one without a reader.
 bool HoldAtStage(RunStage stage, e2e::TmuxSession& tmux, HeldResultFile& file, int pid,
                  const PhaseHold* printer = nullptr);
 
