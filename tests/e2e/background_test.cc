@@ -227,6 +227,9 @@ class InTheBackground : public ::testing::TestWithParam<Trial> {
         return 0;
       case Way::kForegroundThenBreak:
         Cue();  // fg
+        // Ctrl+C typed before the helper has given the terminal to the program would go to the
+        // helper's group, the job in the foreground until then.
+        EXPECT_TRUE(ReportHolds("in the foreground")) << ReportDump();
         if (trial().stage != RunStage::kPhase && trial().stage != RunStage::kResultFile) {
           EXPECT_TRUE(HasTheKeyboard()) << "back in the foreground, it takes the keyboard";
         }
