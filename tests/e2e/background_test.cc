@@ -154,8 +154,7 @@ class InTheBackground : public ::testing::TestWithParam<Trial> {
       tmux.Type(Reply());
       tmux.Keys({"Enter"});
       // The keys of the stage come after the reply has been taken, or the prompt would act on them.
-      ASSERT_TRUE(tmux.WaitFor([](const PaneScreen& p) { return !p.Row(2).empty(); }, &s))
-          << s.Dump();
+      ASSERT_TRUE(tmux.WaitFor(testing::RunHasBegun, &s)) << s.Dump();
     }
     ASSERT_TRUE(testing::HoldAtStage(trial().stage, tmux, file, program, printer.get()));
     ASSERT_NO_FATAL_FAILURE(Cue());  // stop

@@ -33,16 +33,11 @@ using e2e::TmuxSession;
 
 using testing::kLongRun;
 using testing::WaitsForAKey;
-constexpr const char* kDoneMark = "\u263B";
 
 using testing::RunStage;
 using testing::StageName;
 
 std::string Name(const ::testing::TestParamInfo<RunStage>& info) { return StageName(info.param); }
-
-bool IsSpinnerGlyph(const std::string& glyph) {
-  return glyph == "|" || glyph == "/" || glyph == "-" || glyph == "\\";
-}
 
 class SuspendAtStage : public ::testing::TestWithParam<RunStage> {
  protected:
@@ -94,12 +89,7 @@ class SuspendAtStage : public ::testing::TestWithParam<RunStage> {
       tmux.Type(kLongRun);
       tmux.Keys({"Enter"});
       // The keys of the stage come after the reply has been taken, or the prompt would act on them.
-      ASSERT_TRUE(WaitForScreen(
-          [](const PaneScreen& p) {
-            return IsSpinnerGlyph(p.cell(2, 1).glyph) || p.cell(2, 1).glyph == kDoneMark;
-          },
-          s))
-          << s.Dump();
+      ASSERT_TRUE(WaitForScreen(testing::RunHasBegun, s)) << s.Dump();
     }
     ASSERT_TRUE(testing::HoldAtStage(stage, tmux, file, program)) << "held at " << StageName(stage);
 

@@ -92,11 +92,6 @@ std::string Progress(const PaneScreen& s, int phase) {
   return IsSpinnerGlyph(glyph) ? "spinner" : "";
 }
 
-/// Whether the screen shows that the run has begun: the reply taken and the progress row begun.
-bool RunHasBegun(const PaneScreen& s) {
-  return !Progress(s, 1).empty() && s.Row(1) == std::string("How many digits? ") + kLongRun;
-}
-
 class SignalAtStage : public ::testing::TestWithParam<Trial> {
  protected:
   int signal() const { return GetParam().signal; }
@@ -123,7 +118,7 @@ class SignalAtStage : public ::testing::TestWithParam<Trial> {
       tmux.Keys({"Enter"});
       // The keys of the stage come after the reply has been taken, or the prompt would act on
       // them.
-      ASSERT_TRUE(tmux.WaitFor(RunHasBegun, &s)) << "the run has not begun\n" << s.Dump();
+      ASSERT_TRUE(tmux.WaitFor(testing::RunHasBegun, &s)) << "the run has not begun\n" << s.Dump();
     }
     ASSERT_TRUE(testing::HoldAtStage(stage(), tmux, file, pid)) << "held at " << StageName(stage());
     if (stage() == RunStage::kPause) {
@@ -481,10 +476,10 @@ TEST(HangUp, TheTerminalGoingAwayInAPauseEndsTheRunAtOnce) {
     tmux->Type(kLongRun);
     tmux->Keys({"Enter"});
     PaneScreen s;
-    ASSERT_TRUE(tmux->WaitFor(RunHasBegun, &s)) << trial << "\n" << s.Dump();
+    ASSERT_TRUE(tmux->WaitFor(testing::RunHasBegun, &s)) << trial << "\n" << s.Dump();
     const int pid = tmux->ProgramPid();
     ASSERT_GT(pid, 0) << trial;
-    tmux->Keys({"C-s"});
+    ASSERT_TRUE(testing::PressKeyForTheHeldRun(*tmux, pid, "C-s")) << trial;
     ASSERT_TRUE(testing::HoldUntil(file, pid, [pid] { return WaitsForAKey(pid); })) << trial;
     file.Release();
     const auto hung_up = std::chrono::steady_clock::now();

@@ -364,9 +364,15 @@ TEST(Streams, DumbTerminalGetsNoEscapeByte) {
       run.Type(c.reply);
       if (*c.keys != '\0') {
         ASSERT_TRUE(hold(false)) << trial << ": the reply is taken";
+        const long reads_before = testing::ReadCalls(run.pid());
         run.Type(c.keys);
-        ASSERT_TRUE(hold(true)) << trial << ": held in the pause or at the closing prompt";
-        if (!c.closing_prompt) run.Type("q");  // ends the pause
+        // Nothing is taken from the result file before the key has reached the run, which cannot
+        // end first then: the pause key is read, and the break ends even a wait for room.
+        if (!c.closing_prompt) {
+          ASSERT_TRUE(testing::ReadSince(run.pid(), reads_before)) << trial;
+          ASSERT_TRUE(hold(true)) << trial << ": held in the pause";
+          run.Type("q");  // ends the pause
+        }
       }
       if (c.closing_prompt) {
         ASSERT_TRUE(run.ReadUntil("Hit any key to return to system")) << trial << "\n"

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "tests/support/held_run.h"
+#include "tests/support/run_stage.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/shell_command.h"
 #include "tests/support/tmux_session.h"
@@ -48,8 +49,7 @@ class TerminalRunTest : public ::testing::Test {
     tmux.Type(kLongRun);
     tmux.Keys({"Enter"});
     PaneScreen s;
-    ASSERT_TRUE(tmux.WaitFor([](const PaneScreen& p) { return !p.Row(2).empty(); }, &s))
-        << s.Dump();
+    ASSERT_TRUE(tmux.WaitFor(testing::RunHasBegun, &s)) << s.Dump();
     pid = tmux.ProgramPid();
     ASSERT_GT(pid, 0);
   }
@@ -61,6 +61,10 @@ class TerminalRunTest : public ::testing::Test {
   bool HeldForAKey() {
     return Hold([this] { return testing::WaitsForAKey(pid); });
   }
+
+  /// Whether the pause key holds the run: it has read the key before the run could end, and waits
+  /// for another.
+  bool Pause() { return testing::PressKeyForTheHeldRun(tmux, pid, "C-s") && HeldForAKey(); }
 
   /// Whether the screen shows `text`, reached while the run writes on.
   bool HoldUntilShown(const std::string& text, PaneScreen* last) {

@@ -119,9 +119,8 @@ TEST_F(TerminalRunTest, BreakAtThePromptThenAnyKeyEndsTheProgram) {
 
 TEST_F(TerminalRunTest, BreakWhileComputing) {
   StartLongRun();
-  tmux.Keys({"C-c"});
   PaneScreen s;
-  ASSERT_TRUE(HoldUntilShown("Hit any key to return to system", &s)) << s.Dump();
+  ASSERT_TRUE(testing::BreakTheHeldRun(tmux, &s)) << s.Dump();
   const int row = s.FindRow("*Break*");
   EXPECT_TRUE(row != 0 && s.Row(row).ends_with("*Break*") &&
               s.Row(row + 1) == "Hit any key to return to system")
@@ -134,15 +133,14 @@ TEST_F(TerminalRunTest, BreakWhileComputing) {
 
 TEST_F(TerminalRunTest, PauseHoldsTheRunUntilAnotherKey) {
   StartLongRun();
-  tmux.Keys({"C-s"});
-  ASSERT_TRUE(HeldForAKey());
+  ASSERT_TRUE(Pause());
   EXPECT_TRUE(ProcessorTimeStands(true)) << "the pause holds the run";
   tmux.Type("q");
   EXPECT_TRUE(ProcessorTimeStands(false)) << "another key ends the pause";
 
-  tmux.Keys({"C-c"});
   PaneScreen s;
-  ASSERT_TRUE(HoldUntilShown("*Break*", &s)) << s.Dump();
+  ASSERT_TRUE(testing::BreakTheHeldRun(tmux, &s)) << s.Dump();
+  EXPECT_NE(s.FindRow("*Break*"), 0) << s.Dump();
   EXPECT_EQ(s.FindRow("q"), 0) << s.Dump();
   file->Release();
   EXPECT_EQ(PressKeyUntilExit(&s), 0) << s.Dump();
@@ -152,8 +150,7 @@ TEST_F(TerminalRunTest, PauseHoldsTheRunUntilAnotherKey) {
 TEST_F(TerminalRunTest, TerminateSignalEndsTheRunAtOnceWithoutClosingPrompt) {
   StartLongRun();
   // Held in a pause, so that the row below the program's last row is known.
-  tmux.Keys({"C-s"});
-  ASSERT_TRUE(HeldForAKey());
+  ASSERT_TRUE(Pause());
   const PaneScreen held = tmux.Capture();
   int last_row = TmuxSession::kRows;
   while (last_row > 1 && held.Row(last_row).empty()) --last_row;
@@ -171,8 +168,7 @@ TEST_F(TerminalRunTest, TerminateSignalEndsTheRunAtOnceWithoutClosingPrompt) {
 TEST_F(TerminalRunTest, SuspendGivesTheTerminalBackAndResumeRedrawsTheScreen) {
   StartLongRun();
   // Held in a pause, so that the screen the program left is known.
-  tmux.Keys({"C-s"});
-  ASSERT_TRUE(HeldForAKey());
+  ASSERT_TRUE(Pause());
   const PaneScreen held = tmux.Capture();
   tmux.Keys({"C-z"});
   PaneScreen s;
@@ -195,8 +191,8 @@ TEST_F(TerminalRunTest, SuspendGivesTheTerminalBackAndResumeRedrawsTheScreen) {
   ASSERT_TRUE(HeldForAKey()) << "back in the pause, with the terminal taken back";
   tmux.Type("q");  // ends the pause
   EXPECT_TRUE(ProcessorTimeStands(false)) << "the run goes on";
-  tmux.Keys({"C-c"});
-  ASSERT_TRUE(HoldUntilShown("*Break*", &s)) << "the keys reach it again\n" << s.Dump();
+  ASSERT_TRUE(testing::BreakTheHeldRun(tmux, &s)) << "the keys reach it again\n" << s.Dump();
+  EXPECT_NE(s.FindRow("*Break*"), 0) << s.Dump();
   file->Release();
   EXPECT_EQ(PressKeyUntilExit(&s), 0) << s.Dump();
   ExpectTerminalGivenBack();
@@ -236,9 +232,8 @@ TEST_F(TerminalRunTest, ResumedInTheBackgroundComputesOnAndEndsWithoutStopping) 
 
 TEST_F(TerminalRunTest, BroughtBackFromTheBackgroundTakesTheKeyboardAndRedraws) {
   StartLongRun();
-  tmux.Keys({"C-c"});
   PaneScreen model;
-  ASSERT_TRUE(HoldUntilShown("Hit any key to return to system", &model)) << model.Dump();
+  ASSERT_TRUE(testing::BreakTheHeldRun(tmux, &model)) << model.Dump();
   ASSERT_TRUE(HeldForAKey());
   model = tmux.Capture();
   file->Release();

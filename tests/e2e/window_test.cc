@@ -141,8 +141,7 @@ TEST_F(WindowTest, ResizedAtEachHeldStageShowsTheScreenAgainOnceTheWindowHoldsIt
       tmux.Type(kLongRun);
       tmux.Keys({"Enter"});
       PaneScreen started;
-      ASSERT_TRUE(tmux.WaitFor([](const PaneScreen& p) { return !p.Row(2).empty(); }, &started))
-          << started.Dump();
+      ASSERT_TRUE(tmux.WaitFor(testing::RunHasBegun, &started)) << started.Dump();
     }
     ASSERT_TRUE(testing::HoldAtStage(stage, tmux, *file, pid));
     const PaneScreen model = tmux.Capture();

@@ -74,6 +74,15 @@ long ReadCalls(int pid) {
   return -1;
 }
 
+bool ReadSince(int pid, long reads_before) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (ReadCalls(pid) <= reads_before) {
+    if (kill(pid, 0) != 0 || std::chrono::steady_clock::now() > deadline) return false;
+    usleep(2000);
+  }
+  return true;
+}
+
 bool GoneBy(int pid, std::chrono::steady_clock::time_point deadline) {
   for (;;) {
     const std::string stat = ProcFile(pid, "stat");

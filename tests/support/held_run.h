@@ -23,6 +23,11 @@ bool WaitsForOutput(int pid);
 /// not known.
 long ReadCalls(int pid);
 
+/// Waits, taking nothing from any result file, until process `pid` has made more read calls than
+/// `reads_before`: its keyboard's reader has taken a key typed since. False when `pid` has gone
+/// first or after two minutes.
+bool ReadSince(int pid, long reads_before);
+
 /// Whether process `pid` has gone, or is only a zombie that its parent has yet to collect, by
 /// `deadline` (looked at every few milliseconds until then).
 bool GoneBy(int pid, std::chrono::steady_clock::time_point deadline);

@@ -8,6 +8,19 @@
 
 namespace zelmar::testing {
 
+bool RunHasBegun(const e2e::PaneScreen& screen) { return !screen.Row(2).empty(); }
+
+bool PressKeyForTheHeldRun(e2e::TmuxSession& tmux, int pid, const std::string& key) {
+  const long reads_before = ReadCalls(pid);
+  tmux.Keys({key});
+  return ReadSince(pid, reads_before) && tmux.WaitForInputRead();
+}
+
+bool BreakTheHeldRun(e2e::TmuxSession& tmux, e2e::PaneScreen* last) {
+  tmux.Keys({"C-c"});
+  return tmux.WaitForText("Hit any key to return to system", last);
+}
+
 bool HoldAtStage(RunStage stage, e2e::TmuxSession& tmux, HeldResultFile& file, int pid,
                  const PhaseHold* printer) {
   const auto waits_for_a_key = [pid] { return WaitsForAKey(pid); };
@@ -19,15 +32,14 @@ bool HoldAtStage(RunStage stage, e2e::TmuxSession& tmux, HeldResultFile& file, i
     case RunStage::kAwaitingReader:
       return HoldUntil(file, pid, [pid] { return WaitsForOutput(pid); });
     case RunStage::kPause:
-      tmux.Keys({"C-s"});
-      return HoldUntil(file, pid, waits_for_a_key);
+      return PressKeyForTheHeldRun(tmux, pid, "C-s") && HoldUntil(file, pid, waits_for_a_key);
     case RunStage::kResultFile:
       return HoldUntil(file, pid, [&file] { return file.Full(); });
     case RunStage::kClosingPrompt:
-      tmux.Keys({"C-c"});
-      return HoldUntil(file, pid, [&] {
-        return WaitsForAKey(pid) && tmux.Capture().FindRow("Hit any key to return to system") != 0;
-      });
+      return BreakTheHeldRun(tmux) && HoldUntil(file, pid, [&] {
+               return WaitsForAKey(pid) &&
+                      tmux.Capture().FindRow("Hit any key to return to system") != 0;
+             });
   }
   return false;
 }

@@ -381,7 +381,11 @@ bool TmuxSession::WaitForInputRead(std::chrono::milliseconds timeout) {
   return read;
 }
 
-bool TmuxSession::ModesAsBefore() { return !modes_before_.empty() && PaneModes() == modes_before_; }
+::testing::AssertionResult TmuxSession::ModesAsBefore() {
+  const std::string now = PaneModes();
+  if (!modes_before_.empty() && now == modes_before_) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "the modes were " << modes_before_ << " and are " << now;
+}
 
 bool TmuxSession::ShellEchoesNormally(PaneScreen* last) {
   const std::string word = "echoed" + std::to_string(++checks_);

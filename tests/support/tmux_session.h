@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <functional>
 #include <initializer_list>
@@ -95,8 +97,9 @@ class TmuxSession {
   /// terminal hang up. The processes that were running in it are killed at the end if they are
   /// still there; meanwhile the test may watch them end by themselves.
   void HangUp();
-  /// Whether the terminal is in the modes the shell had before the first Run (its `stty -g`).
-  bool ModesAsBefore();
+  /// Whether the terminal is in the modes the shell had before the first Run (its `stty -g`); if
+  /// not, the message gives both.
+  ::testing::AssertionResult ModesAsBefore();
   /// Types a line into the shell and checks that it is echoed as typed and its output follows.
   bool ShellEchoesNormally(PaneScreen* last = nullptr);
   /// Waits until the program in the pane has read every byte typed so far (the input queue of
