@@ -13,6 +13,11 @@ std::atomic<ComputeThreadEntry> entry{nullptr};
 
 void SetComputeThreadEntry(ComputeThreadEntry thread_entry) { entry.store(thread_entry); }
 
-ComputeThreadEntry CurrentComputeThreadEntry() { return entry.load(); }
+void EnterComputeThread() {
+  thread_local bool entered = false;
+  if (entered) return;
+  entered = true;
+  if (const ComputeThreadEntry thread_entry = entry.load()) thread_entry();
+}
 
 }  // namespace zelmar

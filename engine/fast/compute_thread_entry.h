@@ -5,7 +5,8 @@ namespace zelmar {
 /// What a thread that computes a phase beside the calling thread does first, or nullptr.
 using ComputeThreadEntry = void (*)();
 
-/// The entry, as SetComputeThreadEntry left it.
-ComputeThreadEntry CurrentComputeThreadEntry();
+/// Runs the entry on the calling thread the first time the thread comes here, and never again:
+/// each task of a thread of the library begins so, whichever task the thread takes first.
+void EnterComputeThread();
 
 }  // namespace zelmar

@@ -186,7 +186,10 @@ class Wavefront {
   struct Task {
     Wavefront* wavefront;
     int group;
-    ZELMAR_UNCHECKED_BY_THREAD_SANITIZER void operator()() const { wavefront->Work(group); }
+    ZELMAR_UNCHECKED_BY_THREAD_SANITIZER void operator()() const {
+      EnterComputeThread();
+      wavefront->Work(group);
+    }
   };
 
   // A task that the calling thread spawns when none is under way begins a busy spell; the task
@@ -313,11 +316,13 @@ struct WavefrontThreads::Threads {
     ZELMAR_UNCHECKED_BY_THREAD_SANITIZER void operator()() const { threads->HoldThisThread(); }
   };
 
-  // Each of the library's threads takes one of the holds as a phase begins, the holds being
-  // queued before any task of the wavefront, so each runs the compute-thread entry there first.
+  // The library's threads take the holds as a phase begins, the holds being queued before any task
+  // of the wavefront. A thread that comes once the holds have let go may find them all taken (a
+  // thread let go early can take a second), so every task, not only the hold, begins with the
+  // compute-thread entry.
   void HoldThisThread() {
     holds_asked.load(std::memory_order_acquire);
-    if (const ComputeThreadEntry entry = CurrentComputeThreadEntry()) entry();
+    EnterComputeThread();
     std::unique_lock lock(mutex);
     if (arrived.fetch_add(1) + 1 == plan.threads) let_go.notify_all();
     let_go.wait_for(lock, kLongestWaitForThreads,
