@@ -1,8 +1,10 @@
 #include "platform/posix/terminal_keyboard.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -20,16 +22,38 @@ namespace zelmar {
 namespace {
 // Without a wake pipe the reader looks for the end of the run this often.
 constexpr int kPollWithoutWakeMilliseconds = 100;
-// Reads that find nothing though the terminal reported input: a hang-up that is not reported as
-// such after this many.
+// Reads in the foreground that find nothing though the terminal reported input, or fail: a
+// hang-up that is not reported as such after this many in a row.
 constexpr int kEmptyReadsAtHangUp = 3;
+
+// The terminal of `fd` opened again, non-blocking, if its name leads to that same terminal; else
+// `fd` itself.
+int OpenAgainWithoutWaiting(int fd) {
+  char path[256];
+  struct stat terminal {};
+  if (ttyname_r(fd, path, sizeof path) != 0 || fstat(fd, &terminal) != 0) return fd;
+  const int again = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (again < 0) return fd;
+  struct stat opened {};
+  if (fstat(again, &opened) != 0 || !S_ISCHR(opened.st_mode) ||
+      opened.st_rdev != terminal.st_rdev) {
+    close(again);
+    return fd;
+  }
+  return again;
+}
 }  // namespace
 
 TerminalKeyboard::TerminalKeyboard(int fd, RequestFlags& flags, const WakePipe& wake,
                                    std::function<void()> on_resume)
-    : PosixKeyboard(flags, wake, std::move(on_resume)), fd_(fd) {}
+    : PosixKeyboard(flags, wake, std::move(on_resume)),
+      fd_(fd),
+      read_fd_(OpenAgainWithoutWaiting(fd)) {}
 
-TerminalKeyboard::~TerminalKeyboard() { Stop(); }
+TerminalKeyboard::~TerminalKeyboard() {
+  Stop();
+  if (read_fd_ != fd_) close(read_fd_);
+}
 
 void TerminalKeyboard::Start() {
   // The reader takes no signal sent to the process: their handlers run on the thread that draws
@@ -70,7 +94,7 @@ bool TerminalKeyboard::ReadOnce() {
   // From the background the terminal is read again once a signal (SIGCONT) wakes the reader; until
   // then only its hang-up is watched for, which poll reports whatever events are asked for.
   const short key_events = in_background_ ? 0 : POLLIN;
-  pollfd fds[2] = {{fd_, key_events, 0}, {wake_.read_fd(), POLLIN, 0}};
+  pollfd fds[2] = {{read_fd_, key_events, 0}, {wake_.read_fd(), POLLIN, 0}};
   const bool have_wake = fds[1].fd >= 0;
   const int ready = poll(fds, have_wake ? 2 : 1, have_wake ? -1 : kPollWithoutWakeMilliseconds);
   if (ready < 0 && errno != EINTR) return false;
@@ -104,11 +128,17 @@ bool TerminalKeyboard::ReadAvailable(short events) {
     discards_before = discards_;
   }
   char bytes[256];
-  const ssize_t n = read(fd_, bytes, sizeof bytes);
-  if (n < 0 && errno == EIO && !InForeground(fd_)) {
-    // A read from the background: the keys belong to the foreground job.
-    in_background_ = true;
-    return true;
+  const ssize_t n = read(read_fd_, bytes, sizeof bytes);
+  if (n < 0 && errno == EIO) {
+    if (!InForeground(fd_)) {
+      // A read from the background: the keys belong to the foreground job.
+      in_background_ = true;
+      return true;
+    }
+    // In the foreground by now: brought there between the read and this look (`fg`), and the
+    // next read takes the keys; or hung up, which the terminal reports as such or repeats.
+    if ((events & (POLLHUP | POLLERR | POLLNVAL)) != 0) return false;
+    return ++empty_reads_ < kEmptyReadsAtHangUp;
   }
   if (n < 0) return errno == EINTR || errno == EAGAIN;
   if (n == 0) {

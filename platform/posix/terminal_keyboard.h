@@ -43,6 +43,11 @@ class TerminalKeyboard final : public PosixKeyboard {
   bool ReadAvailable(short events);
 
   int fd_;
+  /// The same terminal opened once more, for reading without ever waiting in the read, or `fd_`
+  /// where it cannot be: a read that found the keys gone to the shell (the program brought to the
+  /// foreground in between, the terminal still in the shell's modes) would wait for a line, and
+  /// no wake-up would reach the reader. Standard input is the shell's too, so its own flags stay.
+  int read_fd_;
   std::mutex mutex_;
   std::condition_variable changed_;
   TypeAhead type_ahead_;

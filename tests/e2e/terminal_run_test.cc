@@ -263,12 +263,14 @@ TEST_F(TerminalRunTest, BroughtBackFromTheBackgroundTakesTheKeyboardAndRedraws) 
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
     std::string line;
     std::getline(stat, line);
-    std::stringstream fields(line.substr(line.rfind(')') + 2));
+    const std::size_t name_end = line.rfind(')');
+    if (name_end == std::string::npos) return false;  // gone
+    std::stringstream fields(line.substr(name_end + 2));
     std::string field[6];
     for (std::string& f : field) fields >> f;
     return field[2] == field[5];
   };
-  ASSERT_TRUE(Hold(in_foreground));
+  ASSERT_TRUE(Hold(in_foreground)) << tmux.Capture().Dump();
   ASSERT_TRUE(tmux.WaitFor(shows_model, &s)) << "redrawn in the foreground\n"
                                              << model.Dump() << s.Dump();
   ASSERT_TRUE(HeldForAKey());
