@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "tests/support/held_run.h"
 #include "tests/support/run_stage.h"
@@ -86,10 +87,11 @@ class TerminalRunTest : public ::testing::Test {
     return status;
   }
 
-  /// Whether the processor time of `pid` stands still (or, with `still` false, moves on) from
-  /// one look to the next, 300 ms apart, within a few seconds; a full result file is read
-  /// meanwhile, so that a run that goes on can.
-  bool ProcessorTimeStands(bool still) {
+  /// Whether the run stands still (or, with `still` false, goes on) from one look to the next,
+  /// 300 ms apart, within a few seconds: its processor time, and the bytes the test has taken of
+  /// its result file, which it reads whenever it is full (with `still` false) so that a run that
+  /// goes on can. A run that goes on at its result file writes more than it computes.
+  bool RunStands(bool still) {
     const auto ticks = [this] {
       std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
       std::string field;
@@ -99,11 +101,14 @@ class TerminalRunTest : public ::testing::Test {
       }
       return sum;
     };
-    long before = ticks();
+    const auto progress = [&] { return std::make_pair(ticks(), file->Taken()); };
+    // What the file held already was written before this look.
+    if (!still && file->Full()) file->ReadSome();
+    auto before = progress();
     for (int look = 0; look < 20; ++look) {
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
       if (!still && file->Full()) file->ReadSome();
-      const long now = ticks();
+      const auto now = progress();
       if ((now == before) == still) return true;
       before = now;
     }

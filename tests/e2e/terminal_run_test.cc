@@ -134,9 +134,9 @@ TEST_F(TerminalRunTest, BreakWhileComputing) {
 TEST_F(TerminalRunTest, PauseHoldsTheRunUntilAnotherKey) {
   StartLongRun();
   ASSERT_TRUE(Pause());
-  EXPECT_TRUE(ProcessorTimeStands(true)) << "the pause holds the run";
+  EXPECT_TRUE(RunStands(true)) << "the pause holds the run";
   tmux.Type("q");
-  EXPECT_TRUE(ProcessorTimeStands(false)) << "another key ends the pause";
+  EXPECT_TRUE(RunStands(false)) << "another key ends the pause";
 
   PaneScreen s;
   ASSERT_TRUE(testing::BreakTheHeldRun(tmux, &s)) << s.Dump();
@@ -190,7 +190,7 @@ TEST_F(TerminalRunTest, SuspendGivesTheTerminalBackAndResumeRedrawsTheScreen) {
       << held.Dump() << s.Dump();
   ASSERT_TRUE(HeldForAKey()) << "back in the pause, with the terminal taken back";
   tmux.Type("q");  // ends the pause
-  EXPECT_TRUE(ProcessorTimeStands(false)) << "the run goes on";
+  EXPECT_TRUE(RunStands(false)) << "the run goes on";
   ASSERT_TRUE(testing::BreakTheHeldRun(tmux, &s)) << "the keys reach it again\n" << s.Dump();
   EXPECT_NE(s.FindRow("*Break*"), 0) << s.Dump();
   file->Release();

@@ -65,6 +65,8 @@ class HeldResultFile {
   /// Whether everything that LetThrough lets through beyond the pipe's room has been read: from
   /// then on nothing is read, and a wait for room is the program's last until Release.
   bool AllLetThroughTaken() const { return taken_.load() >= let_through_.load(); }
+  /// How many bytes of the program's stream have been read so far.
+  std::size_t Taken() const { return taken_.load(); }
   /// The reader goes away, with what it had not read: the program's next write finds the pipe
   /// broken (EPIPE).
   void CloseReader();
