@@ -1,6 +1,8 @@
 #include "platform/posix/fd_sink.h"
 
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -29,7 +31,16 @@ int WriteAll(int fd, std::string_view bytes) {
 }
 
 int TerminalSink::Write(std::string_view bytes) {
-  return TerminalLetsWrite(fd_) ? wait_.Write(fd_, bytes) : 0;
+  // The stop for background output is held off from the look to the end of the write: a process
+  // put in the background between them (Ctrl+Z, then bg) finishes this write instead of being
+  // stopped by it, and writes nothing more there.
+  sigset_t background_output, previous;
+  sigemptyset(&background_output);
+  sigaddset(&background_output, SIGTTOU);
+  pthread_sigmask(SIG_BLOCK, &background_output, &previous);
+  const int error = TerminalLetsWrite(fd_) ? wait_.Write(fd_, bytes) : 0;
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  return error;
 }
 
 }  // namespace zelmar

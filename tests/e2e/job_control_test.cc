@@ -181,7 +181,12 @@ TEST_P(SuspendAtStage, ATerminatingSignalWhileStoppedEndsTheRunOnTheResume) {
   EXPECT_EQ(report[6], "terminal as before") << "after the end";
   EXPECT_TRUE(tmux.ModesAsBefore());
   EXPECT_TRUE(tmux.ShellEchoesNormally(&s)) << s.Dump();
-  EXPECT_FALSE(file.Finish().ends_with(" days\r\n")) << "the run did not finish";
+  // The pause may have met the run after its file was whole; the screen's last line comes after
+  // every break check.
+  EXPECT_EQ(s.FindRow("(Look in C:\\PI.TXT for full readout.)"), 0) << "the run did not finish\n"
+                                                                    << s.Dump();
+  EXPECT_TRUE(testing::IsResultFilePrefix(file.Finish(),
+                                          testing::CompleteResultFile(ZELMAR_B_PATH, kLongRun)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Stages, SuspendAtStage,

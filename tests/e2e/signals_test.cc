@@ -275,7 +275,7 @@ TEST(BrokenPipe, AReaderGoneFromStandardOutputEndsTheRunAsSigpipeWouldAtEverySta
     tmux.Type(kLongRun);
     tmux.Keys({"Enter"});
     if (stage == RunStage::kResultFile) {
-      ASSERT_TRUE(testing::HoldUntil(file, pid, [&file] { return file.Full(); })) << trial;
+      ASSERT_TRUE(testing::HoldUntil(file, pid, [&file, pid] { return file.Full(pid); })) << trial;
       output.CloseReader();
       file.Release();
     }

@@ -103,11 +103,11 @@ class TerminalRunTest : public ::testing::Test {
     };
     const auto progress = [&] { return std::make_pair(ticks(), file->Taken()); };
     // What the file held already was written before this look.
-    if (!still && file->Full()) file->ReadSome();
+    if (!still && file->Full(pid)) file->ReadSome();
     auto before = progress();
     for (int look = 0; look < 20; ++look) {
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
-      if (!still && file->Full()) file->ReadSome();
+      if (!still && file->Full(pid)) file->ReadSome();
       const auto now = progress();
       if ((now == before) == still) return true;
       before = now;

@@ -186,7 +186,7 @@ TEST_F(WindowTest, ResizedAtRandomMomentsEndsShowingTheModel) {
       const Size size = sizes[random() % std::size(sizes)];
       tmux.Resize(size.columns, size.rows);
       std::this_thread::sleep_for(std::chrono::milliseconds(random() % 40));
-      if (random() % 2 == 0 && file->Full()) file->ReadSome();
+      if (random() % 2 == 0 && file->Full(pid)) file->ReadSome();
     }
     const Size last = final_sizes[random() % std::size(final_sizes)];
     tmux.Resize(last.columns, last.rows);

@@ -107,11 +107,12 @@ HeldResultFile::~HeldResultFile() {
   if (fd_ >= 0) close(fd_);
 }
 
-bool HeldResultFile::Full() const {
+bool HeldResultFile::Full(int pid) const {
   if (fd_ < 0) return false;
   int held = 0;
   const int capacity = fcntl(fd_, F_GETPIPE_SZ);
-  return ioctl(fd_, FIONREAD, &held) == 0 && capacity > 0 && held >= capacity;
+  if (ioctl(fd_, FIONREAD, &held) != 0 || capacity <= 0 || held == 0) return false;
+  return held >= capacity || WaitsForOutput(pid);
 }
 
 void HeldResultFile::ReadSome() {
@@ -192,7 +193,7 @@ bool HoldUntil(HeldResultFile& file, int pid, const std::function<bool()>& held)
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   while (!held()) {
     if (kill(pid, 0) != 0 || std::chrono::steady_clock::now() > deadline) return false;
-    if (file.Full()) file.ReadSome();
+    if (file.Full(pid)) file.ReadSome();
     usleep(2000);
   }
   return true;

@@ -47,8 +47,11 @@ class HeldResultFile {
   HeldResultFile(const HeldResultFile&) = delete;
   HeldResultFile& operator=(const HeldResultFile&) = delete;
 
-  /// Whether the pipe holds all it can: the program is at the file stage and goes no further.
-  bool Full() const;
+  /// Whether the program, process `pid`, can write no more into the pipe: the pipe holds all it
+  /// can, or holds something while the program waits for output (a write that does not fit the
+  /// page the pipe has begun waits for a page of its own, with the pipe not yet full). The program
+  /// is then at the file stage and goes no further.
+  bool Full(int pid) const;
   /// Takes what the pipe holds, so that the program can write on (nothing once Release or
   /// LetThrough has a thread of its own take it).
   void ReadSome();

@@ -34,7 +34,7 @@ bool HoldAtStage(RunStage stage, e2e::TmuxSession& tmux, HeldResultFile& file, i
     case RunStage::kPause:
       return PressKeyForTheHeldRun(tmux, pid, "C-s") && HoldUntil(file, pid, waits_for_a_key);
     case RunStage::kResultFile:
-      return HoldUntil(file, pid, [&file] { return file.Full(); });
+      return HoldUntil(file, pid, [&file, pid] { return file.Full(pid); });
     case RunStage::kClosingPrompt:
       return BreakTheHeldRun(tmux) && HoldUntil(file, pid, [&] {
                return WaitsForAKey(pid) &&
