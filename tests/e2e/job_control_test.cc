@@ -157,7 +157,10 @@ TEST_P(SuspendAtStage, StopGivesTheTerminalBackAndContinueFinishesTheRun) {
 
   const std::string written = file.Finish();
   if (stage == RunStage::kClosingPrompt) {
-    EXPECT_TRUE(written.empty()) << "a break before the file stage leaves no file";
+    // The break met the run in its phases or at its file, which it closed with what it held.
+    EXPECT_TRUE(
+        testing::IsResultFilePrefix(written, testing::CompleteResultFile(ZELMAR_B_PATH, kLongRun)));
+    EXPECT_FALSE(written.ends_with(" days\r\n")) << "a break leaves no complete file";
   } else {
     const std::string digits = stage == RunStage::kPrompt ? "52" : kLongRun;
     EXPECT_NE(s.FindRow("Pi to  " + digits + "  digits..."), 0)

@@ -159,9 +159,12 @@ TEST_F(TerminalRunTest, TerminateSignalEndsTheRunAtOnceWithoutClosingPrompt) {
   PaneScreen s;
   EXPECT_EQ(tmux.WaitForExit(&s), 128 + SIGTERM) << s.Dump();
   EXPECT_EQ(s.FindRow("Hit any key"), 0) << s.Dump();
-  EXPECT_EQ(s.FindRow("EXIT"), std::min(last_row + 1, TmuxSession::kRows))
-      << "below the program's last row\n"
-      << held.Dump() << s.Dump();
+  // The shell's report follows the program's last row, which has scrolled up if it was near the
+  // bottom.
+  const int exit_row = s.FindRow("EXIT");
+  ASSERT_GT(exit_row, 1) << s.Dump();
+  EXPECT_EQ(s.Row(exit_row - 1), held.Row(last_row)) << "below the program's last row\n"
+                                                     << held.Dump() << s.Dump();
   ExpectTerminalGivenBack();
 }
 
