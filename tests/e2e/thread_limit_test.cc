@@ -21,9 +21,11 @@ using testing::ChildLaunch;
 using testing::ChildOutcome;
 using testing::ScratchFolder;
 
-/// `command` run as the user that owns no process here, as root can become it.
+/// `command` run as a user that owns no process here, as root can become it: one of this test's
+/// own, as the limit counts every process of the user, and the other trials that run as an
+/// unprivileged user may run at the same time.
 std::vector<std::string> AsNobody(std::vector<std::string> command) {
-  command.insert(command.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+  command.insert(command.begin(), {"setpriv", "--reuid=65533", "--regid=65533", "--clear-groups"});
   return command;
 }
 
