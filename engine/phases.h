@@ -38,10 +38,4 @@ void RunPhase4(SeriesState& state, PhaseHooks& hooks);
 /// that the handlers run on the thread that draws the screen and waits. nullptr: nothing.
 void SetComputeThreadEntry(void (*thread_entry)());
 
-/// How many threads the process has now, or -1 when that is not known. The engine asks the system
-/// for the task library's threads beforehand, with threads of its own that end at once; as a
-/// limit on processes still counts an ended thread for a moment, the library is given the threads
-/// only once this count has come down again. nullptr: no such wait.
-void SetLiveThreadCount(int (*live_thread_count)());
-
 }  // namespace zelmar

@@ -12,7 +12,6 @@
 #include "driver/command_line.h"
 #include "driver/run.h"
 #include "engine/phases.h"
-#include "platform/posix/live_threads.h"
 #include "platform/posix/posix_platform.h"
 #include "platform/posix/signals.h"
 #include "platform/posix/standard_descriptors.h"
@@ -53,7 +52,6 @@ int RunFromCommandLine(const ProgramConfig& config, int argc, char** argv) {
 int ProgramMain(const ProgramConfig& config, int argc, char** argv) {
   OpenClosedStandardDescriptors();
   SetComputeThreadEntry(&KeepProcessSignalsOffThisThread);
-  SetLiveThreadCount(&LiveThreadCount);
   try {
     return RunFromCommandLine(config, argc, argv);
   } catch (const std::bad_alloc&) {

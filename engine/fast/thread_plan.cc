@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <mutex>
@@ -12,8 +11,6 @@
 #include <system_error>
 #include <thread>
 #include <vector>
-
-#include "engine/fast/live_thread_count.h"
 
 namespace zelmar {
 namespace {
@@ -45,27 +42,11 @@ bool RoomForThreads(int threads) {
   return true;
 }
 
-// How long the threads that asked the system may take to be counted off after their end; a guard
-// against a count that other threads change meanwhile, far above the moment it takes.
-constexpr std::chrono::milliseconds kLongestCountingOff{200};
-
-// A thread that has been joined may count against a limit on processes for a moment more: the
-// system counts it off only as its last step. Waits until the process has no more threads than
-// `count_before` (-1: the count is not known, no wait).
-void AwaitThreadsCountedOff(int count_before) {
-  if (count_before < 0) return;
-  const auto deadline = std::chrono::steady_clock::now() + kLongestCountingOff;
-  while (CurrentLiveThreadCount() > count_before && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::microseconds(100));
-  }
-}
-
 // The task library also ends the process when the system refuses it a thread (a limit on the
 // user's processes, say), and it starts its workers only once the tasks are under way. So the
-// threads are asked for beforehand, all alive at once, then let go, and counted off. Returns how
-// many the system gave, up to `wanted`.
+// threads are asked for beforehand, all alive at once, then let go. Returns how many the system
+// gave, up to `wanted`.
 int ThreadsTheSystemGives(int wanted) {
-  const int count_before = CurrentLiveThreadCount();
   std::mutex mutex;
   std::condition_variable all_asked;
   bool asked = false;
@@ -89,7 +70,6 @@ int ThreadsTheSystemGives(int wanted) {
   }
   all_asked.notify_all();
   for (std::thread& probe : probes) probe.join();
-  AwaitThreadsCountedOff(count_before);
   return static_cast<int>(probes.size());
 }
 
