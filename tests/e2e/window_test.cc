@@ -68,14 +68,16 @@ std::vector<std::string> WithoutTrailingEmpty(std::vector<std::string> lines) {
 }
 
 /// Whether the window's joined lines are the last rows of `model` down to its cursor's row, as
-/// the transcript shows them: every character there, none wrong.
+/// the transcript shows them: every character there, none wrong. The window's top row may be the
+/// end of a line whose beginning the terminal has wrapped above it and scrolled away.
 bool ShowsModelAsTranscript(const std::vector<std::string>& joined, const PaneScreen& model) {
   std::vector<std::string> rows;
   for (int row = 1; row <= model.cursor_row; ++row) rows.push_back(model.Row(row));
   rows = WithoutTrailingEmpty(rows);
   const std::vector<std::string> shown = WithoutTrailingEmpty(joined);
   if (shown.empty() || shown.size() > rows.size()) return false;
-  return std::equal(shown.begin(), shown.end(), rows.end() - static_cast<long>(shown.size()));
+  const auto first = rows.end() - static_cast<long>(shown.size());
+  return first->ends_with(shown.front()) && std::equal(shown.begin() + 1, shown.end(), first + 1);
 }
 
 /// A timing line with its number left out, as two runs differ there.
