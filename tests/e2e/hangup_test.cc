@@ -58,10 +58,7 @@ TEST(HangUpTest, RunEndsAtOnceWithTheStatusOfSigHup) {
       run.Type("131051\r");
       ASSERT_TRUE(run.ReadUntil("131051")) << c.name;
       ASSERT_TRUE(run.ReadUntilAnyOf("|/-\\")) << c.name;
-      const long reads_before = testing::ReadCalls(run.pid());
-      run.Type("\x13");
-      // Nothing is taken from the result file before the key is read: the run cannot end first.
-      ASSERT_TRUE(testing::ReadSince(run.pid(), reads_before)) << c.name;
+      ASSERT_TRUE(testing::TypeAndWaitUntilRead(run.pid(), [&run] { run.Type("\x13"); })) << c.name;
       ASSERT_TRUE(testing::HoldUntil(file, run.pid(), waits_for_a_key)) << c.name;
     }
     if (c.stage == Stage::kAwaitingReader) {

@@ -364,12 +364,12 @@ TEST(Streams, DumbTerminalGetsNoEscapeByte) {
       run.Type(c.reply);
       if (*c.keys != '\0') {
         ASSERT_TRUE(hold(false)) << trial << ": the reply is taken";
-        const long reads_before = testing::ReadCalls(run.pid());
-        run.Type(c.keys);
         // Nothing is taken from the result file before the key has reached the run, which cannot
         // end first then: the pause key is read, and the break ends even a wait for room.
-        if (!c.closing_prompt) {
-          ASSERT_TRUE(testing::ReadSince(run.pid(), reads_before)) << trial;
+        if (c.closing_prompt) {
+          run.Type(c.keys);
+        } else {
+          ASSERT_TRUE(testing::TypeAndWaitUntilRead(run.pid(), [&] { run.Type(c.keys); })) << trial;
           ASSERT_TRUE(hold(true)) << trial << ": held in the pause";
           run.Type("q");  // ends the pause
         }

@@ -74,7 +74,9 @@ long ReadCalls(int pid) {
   return -1;
 }
 
-bool ReadSince(int pid, long reads_before) {
+bool TypeAndWaitUntilRead(int pid, const std::function<void()>& type) {
+  const long reads_before = ReadCalls(pid);
+  type();
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   while (ReadCalls(pid) <= reads_before) {
     if (kill(pid, 0) != 0 || std::chrono::steady_clock::now() > deadline) return false;

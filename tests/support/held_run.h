@@ -23,10 +23,11 @@ bool WaitsForOutput(int pid);
 /// not known.
 long ReadCalls(int pid);
 
-/// Waits, taking nothing from any result file, until process `pid` has made more read calls than
-/// `reads_before`: its keyboard's reader has taken a key typed since. False when `pid` has gone
-/// first or after two minutes.
-bool ReadSince(int pid, long reads_before);
+/// Types a key for process `pid` (`type` does it) and waits, taking nothing from any result file,
+/// until `pid` has made more read calls than before: its keyboard's reader has taken the key. A
+/// run held at its file then cannot end before the key reaches its next break check. False when
+/// `pid` has gone first or after two minutes.
+bool TypeAndWaitUntilRead(int pid, const std::function<void()>& type);
 
 /// Whether process `pid` has gone, or is only a zombie that its parent has yet to collect, by
 /// `deadline` (looked at every few milliseconds until then).

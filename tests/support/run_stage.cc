@@ -11,9 +11,7 @@ namespace zelmar::testing {
 bool RunHasBegun(const e2e::PaneScreen& screen) { return !screen.Row(2).empty(); }
 
 bool PressKeyForTheHeldRun(e2e::TmuxSession& tmux, int pid, const std::string& key) {
-  const long reads_before = ReadCalls(pid);
-  tmux.Keys({key});
-  return ReadSince(pid, reads_before) && tmux.WaitForInputRead();
+  return TypeAndWaitUntilRead(pid, [&] { tmux.Keys({key}); }) && tmux.WaitForInputRead();
 }
 
 bool BreakTheHeldRun(e2e::TmuxSession& tmux, e2e::PaneScreen* last) {
