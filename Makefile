@@ -1,8 +1,9 @@
 # Thin driver over the CMake presets; every target does its own configure, after installing with
 # tools/install_deps.sh what it needs and the machine lacks: `make run` only what building the
-# programs needs (a C++ compiler, CMake, Ninja), the other targets their own developer tools.
-.PHONY: all deps build programs run test test-release test-asan test-asan-clang test-tsan test-arm64 valgrind fuzz \
-	bench install package lint docs clean
+# programs needs (a C++ compiler, CMake, Ninja and the task library), the other targets their own
+# developer tools.
+.PHONY: all deps build programs run test test-release test-install test-asan test-asan-clang \
+	test-tsan test-arm64 valgrind fuzz bench install install-strip package lint docs clean
 
 PREFIX ?= /usr/local
 FUZZ_SECONDS ?= 20
@@ -47,6 +48,12 @@ build: deps-build build/release/build.ninja
 test-release: deps-test build
 	ctest --preset release
 
+# The tests of the installed and packaged programs (label install): they build the tree again
+# (a fresh clone, a packager's build, the Debian package), so they run once, with the release
+# preset's toolchain, and not in every preset's ctest.
+test-install: deps-test build
+	ctest --preset install
+
 test-asan: deps-test build/asan/build.ninja
 	cmake --build --preset asan
 	ctest --preset asan
@@ -78,7 +85,7 @@ fuzz: deps-test build/fuzz/build.ninja
 	cmake --build --preset fuzz
 	FUZZ_SECONDS=$(FUZZ_SECONDS) ./fuzz/run_all.sh build/fuzz
 
-test: test-release test-asan test-asan-clang test-tsan fuzz
+test: test-release test-install test-asan test-asan-clang test-tsan fuzz
 
 bench: build
 	./build/release/bench/zelmar_bench
@@ -86,9 +93,17 @@ bench: build
 install: programs
 	cmake --install build/run --prefix $(PREFIX)
 
-package: deps-package programs
-	cd build/run && cpack -G DEB -B ../package
-	@ls build/package/*.deb
+# The same with the programs stripped of their symbols and debugging information.
+install-strip: programs
+	cmake --install build/run --prefix $(PREFIX) --strip
+
+# The Debian source and binary packages, by debhelper from debian/, in build/package: the tree is
+# copied there first (without build/ and .git), so that nothing is written outside build/.
+# PACKAGE_OPTIONS go to dpkg-buildpackage (for instance -b for the binary packages alone);
+# DEB_BUILD_OPTIONS=nocheck leaves out the tests.
+PACKAGE_OPTIONS ?=
+package: deps-package
+	./tools/build_package.sh build/package $(PACKAGE_OPTIONS)
 
 lint: deps-lint
 	cmake --preset tidy > /dev/null

@@ -51,6 +51,9 @@ Significand RoundToSevenDigits(double magnitude) {
   return s;
 }
 
+// The texts of this file are built from the left by appending only: gcc 12 at -O2 and above takes
+// the copies that prepending makes inside std::string (operator+ on a temporary, insert at 0) for
+// overlapping ones and warns of them falsely (-Wrestrict).
 std::string PlainNotation(const std::string& d, int exponent) {
   const int k = static_cast<int>(d.size());
   if (exponent >= 0) return d + std::string(static_cast<std::size_t>(exponent), '0');
@@ -59,36 +62,51 @@ std::string PlainNotation(const std::string& d, int exponent) {
     const auto whole = static_cast<std::size_t>(whole_digits);
     return d.substr(0, whole) + "." + d.substr(whole);
   }
-  return "." + std::string(static_cast<std::size_t>(-(exponent + k)), '0') + d;
+  std::string text = ".";
+  text.append(static_cast<std::size_t>(-(exponent + k)), '0');
+  text += d;
+  return text;
 }
 
 std::string ExponentNotation(const std::string& d, int exponent) {
   std::string text = d.substr(0, 1);
-  if (d.size() > 1) text += "." + d.substr(1);
+  if (d.size() > 1) {
+    text += '.';
+    text.append(d, 1);
+  }
   const int power = exponent + static_cast<int>(d.size()) - 1;
-  std::string magnitude = std::to_string(std::abs(power));
-  if (magnitude.size() < 2) magnitude.insert(0, "0");
-  return text + "E" + (power < 0 ? "-" : "+") + magnitude;
+  const std::string magnitude = std::to_string(std::abs(power));
+  text += 'E';
+  text += power < 0 ? '-' : '+';
+  if (magnitude.size() < 2) text += '0';
+  text += magnitude;
+  return text;
 }
 
 }  // namespace
 
 std::string IntegerText(std::int32_t value) {
   const std::int64_t magnitude = std::abs(static_cast<std::int64_t>(value));
-  return SignPosition(value < 0) + std::to_string(magnitude);
+  std::string text = SignPosition(value < 0);
+  text += std::to_string(magnitude);
+  return text;
 }
 
 std::string IntegerItem(std::int32_t value) { return IntegerText(value) + " "; }
 
 std::string SingleText(float value) {
-  const std::string sign = SignPosition(value < 0);
+  std::string text = SignPosition(value < 0);
   const double magnitude = std::fabs(static_cast<double>(value));
-  if (magnitude == 0 || !std::isfinite(magnitude)) return sign + "0";
+  if (magnitude == 0 || !std::isfinite(magnitude)) {
+    text += '0';
+    return text;
+  }
   const Significand s = RoundToSevenDigits(magnitude);
   const std::string d = std::to_string(s.digits);
   const int k = static_cast<int>(d.size());
   const bool plain = s.exponent >= -kKeptDigits && s.exponent + k <= kKeptDigits;
-  return sign + (plain ? PlainNotation(d, s.exponent) : ExponentNotation(d, s.exponent));
+  text += plain ? PlainNotation(d, s.exponent) : ExponentNotation(d, s.exponent);
+  return text;
 }
 
 std::string SingleItem(float value) { return SingleText(value) + " "; }
