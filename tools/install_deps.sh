@@ -2,8 +2,9 @@
 # Installs the Debian packages that a set of make targets needs, when any is missing.
 #
 # Usage: tools/install_deps.sh [SET...]   (no SET: every set)
-#   run       make run, make install, make docs: the programs alone
-#   package   make package: the programs and the Debian packaging tools
+#   run       make run, make install, make docs: the programs alone, with the task library of
+#             the threaded engine (the programs' one dependency)
+#   package   make package: the programs, their tests and the Debian packaging tools (debhelper)
 #   package-check  the package test: the packaging tools and lintian
 #   build     make, make bench: the release preset, with tests and benchmarks and the task
 #             library of the threaded engine
@@ -21,14 +22,17 @@ set -euo pipefail
 
 packages_of() {
   case $1 in
-    run) echo cmake ninja-build g++ ;;
-    package) echo cmake ninja-build g++ dpkg-dev binutils ;;
+    run) echo cmake ninja-build g++ libtbb-dev ;;
+    package)
+      packages_of run
+      echo libgtest-dev libgmock-dev dpkg-dev debhelper binutils
+      ;;
     package-check) packages_of package && echo lintian ;;
     build) echo cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libtbb-dev ;;
     test)
       packages_of build
       echo tmux clang libclang-rt-14-dev util-linux procps groff-base man-db mandoc lintian \
-        dpkg-dev binutils git
+        dpkg-dev debhelper binutils git strace
       ;;
     lint) packages_of build && echo clang clang-tidy clang-format ;;
     valgrind) packages_of build && echo valgrind ;;
@@ -44,7 +48,10 @@ all_sets=(run package package-check build test lint valgrind arm64)
 provided() {
   local header=
   case $1 in
-    cmake | make | tmux | git | mandoc | lintian | valgrind | clang-tidy | clang-format) command -v "$1" ;;
+    cmake | make | tmux | git | mandoc | lintian | valgrind | clang-tidy | clang-format | strace)
+      command -v "$1"
+      ;;
+    debhelper) command -v dh ;;
     ninja-build) command -v ninja ;;
     g++) command -v c++ || command -v g++ ;;
     clang) command -v clang++ ;;

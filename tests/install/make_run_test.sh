@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # `make run` on a machine that has only what running needs: a fresh clone, and a PATH that holds
 # nothing but a shell, make, CMake, Ninja, the C++ compiler with its binary tools and a few file
-# utilities. apt-get, dpkg and every developer tool (clang, clang-tidy, tmux, mandoc, lintian,
-# valgrind, ...) are out of sight. `make run` must still build the programs alone (no tests, no
-# benchmarks) and start zelmar_b, which takes its reply from standard input. Without apt-get,
-# tools/install_deps.sh for a set whose tools are missing names the packages it needs and fails.
+# utilities, beside the task library's headers and library. apt-get, dpkg and every developer
+# tool (clang, clang-tidy, tmux, mandoc, lintian, valgrind, ...) are out of sight. `make run`
+# must still build the programs alone (no tests, no benchmarks) and start zelmar_b, which takes
+# its reply from standard input. That zelmar_b links the task library and, for the largest
+# request, starts a thread for every core the process may use beyond its own (counted with
+# strace as the threads it creates). Without apt-get, tools/install_deps.sh for a set whose tools
+# are missing names the packages it needs and fails.
 set -euo pipefail
 : "${ZELMAR_SOURCE_DIR:?}"
 source "$(dirname "$0")/piped_run.sh"
@@ -35,7 +38,7 @@ status=0
 echo 52 | env -i HOME="$HOME" PATH="$work/bin" make run > "$work/make_run.txt" 2>&1 || status=$?
 [ "$status" -eq 0 ] || fail "make run: exit status $status:"$'\n'"$(tail -30 "$work/make_run.txt")"
 check_pi_txt_52 "make run" pi.txt
-grep -q "no apt-get.*'run' needs .*cmake ninja-build g++" "$work/make_run.txt" &&
+grep -q "no apt-get.*'run' needs .*cmake ninja-build g++ libtbb-dev" "$work/make_run.txt" &&
   grep -q 'all found; going on' "$work/make_run.txt" ||
   fail "install_deps.sh says nothing of what make run needs:"$'\n'"$(head "$work/make_run.txt")"
 grep -qx 'How many digits? 52' "$work/make_run.txt" ||
@@ -45,7 +48,22 @@ for program in zelmar_b zelmar48 zelmar48_186; do
 done
 [ ! -e build/run/tests ] && [ ! -e build/run/bench ] && [ ! -e build/release ] ||
   fail "make run built more than the programs: $(ls build build/run)"
-echo "ok: make run with only a compiler, CMake and Ninja"
+echo "ok: make run with only a compiler, CMake, Ninja and the task library"
+
+readelf -d build/run/programs/zelmar_b | grep -q 'NEEDED.*libtbb' ||
+  fail "make run's zelmar_b does not link the task library:"$'\n'"$(readelf -d build/run/programs/zelmar_b)"
+cores=$(nproc)
+if [ "$cores" -gt 1 ]; then
+  command -v strace > /dev/null || fail "no strace to count the threads with"
+  mkdir "$work/largest"
+  (cd "$work/largest" && echo 131051 | strace -f -qq -e trace=clone,clone3 -o trace.txt \
+    "$work/zelmar/build/run/programs/zelmar_b" > run.txt) || fail "zelmar_b 131051: exit status $?"
+  # Every creation that succeeded, whether its line was split or not, ends with the new id.
+  threads=$(grep -cE '= [1-9][0-9]*$' "$work/largest/trace.txt" || true)
+  [ "$threads" -ge $((cores - 1)) ] ||
+    fail "zelmar_b 131051 created $threads threads on $cores cores:"$'\n'"$(cat "$work/largest/trace.txt")"
+  echo "ok: zelmar_b 131051 created $threads threads for $cores cores"
+fi
 
 status=0
 env -i PATH="$work/bin" ./tools/install_deps.sh test > "$work/deps.txt" 2>&1 || status=$?
