@@ -70,8 +70,17 @@ run_case zelmar_b     0 '^How many digits\? 7$'             ''                  
 run_case zelmar_b     2 '' "^zelmar_b: the reply '12x' is not a number"                  kept -- 12x
 run_case zelmar48     2 '' "^zelmar48: the reply '1E10' gives Overflow"                  kept -- 1E10
 run_case zelmar48_186 2 '' "^zelmar48_186: the reply '1.5%' gives Type mismatch"         kept -- 1.5%
-run_case zelmar_b     2 '' "^zelmar_b: unknown option '--bogus'$"                        kept -- --bogus
-run_case zelmar_b     2 '' "^zelmar_b: unknown option '-x'$"                             kept -- -x 52
+run_case zelmar_b     2 '' "^zelmar_b: unrecognized option '--bogus'$"                   kept -- --bogus
+run_case zelmar_b     2 '' "^zelmar_b: invalid option -- 'x'$"                           kept -- -x 52
+run_case zelmar48     2 '' "^zelmar48: option '--help' doesn't allow an argument$"       kept -- --hel=1
+run_case zelmar_b     0 '^Usage: zelmar_b \[REPLY\]$'       ''                           kept -- --hel
+run_case zelmar48_186 0 "^zelmar48_186 $version\$"          ''                           kept -- --vers 5
+run_case zelmar_b     0 '^How many digits\? -.5$'           ''                           0    -- -.5
+# Longer than 255 characters: the first 255 are the reply, as when typed; shown so after the
+# prompt, and a usage error only when those would need the retry dialogue.
+long_reply="$(printf '%0254d' 0)7"
+run_case zelmar_b     0 "^How many digits\\? 0{63}$"          ''                          7     -- "${long_reply}$(printf 'x%.0s' {1..100})"
+run_case zelmar48     2 '' "^zelmar48: the reply '0{254}x7' is not a number"                kept -- "${long_reply:0:254}x7"
 run_case zelmar48     2 '' "^zelmar48: one reply only; '6' follows '5'$"                 kept -- 5 6
 run_case zelmar_b     2 '' "$usage_hint"                                                 kept -- -- --help
 

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zelmar {
@@ -38,6 +40,18 @@ TEST(CommandLine, RepliesThatThePromptTakesAreRunWithTheArgumentAsGiven) {
   }
 }
 
+TEST(CommandLine, LongOptionsMayBeShortenedToAnyPrefix) {
+  const std::vector<std::pair<std::vector<std::string_view>, Action>> cases = {
+      {{"--h"}, Action::kHelp},           {{"--hel"}, Action::kHelp},
+      {{"--v"}, Action::kVersion},        {{"--vers"}, Action::kVersion},
+      {{"5", "--he"}, Action::kHelp},     {{"--", "--hel"}, Action::kUsageError},
+      {{"--helpx"}, Action::kUsageError},
+  };
+  for (const auto& [arguments, action] : cases) {
+    EXPECT_EQ(Read(arguments).action, action) << Joined(arguments);
+  }
+}
+
 TEST(CommandLine, HelpAndVersionActWhateverFollows) {
   const CommandLine help = Read({"--help", "--bogus", "1", "2"});
   EXPECT_EQ(help.action, Action::kHelp);
@@ -62,10 +76,16 @@ TEST(CommandLine, UsageErrorsNameTheArgument) {
     std::string first_line;
   };
   const std::vector<Case> cases = {
-      {{"--bogus"}, "zelmar48: unknown option '--bogus'"},
-      {{"-h"}, "zelmar48: unknown option '-h'"},
-      {{"-&H10"}, "zelmar48: unknown option '-&H10'"},
-      {{"--help=x"}, "zelmar48: unknown option '--help=x'"},
+      {{"--bogus"}, "zelmar48: unrecognized option '--bogus'"},
+      {{"--bogus=1"}, "zelmar48: unrecognized option '--bogus=1'"},
+      {{"-h"}, "zelmar48: invalid option -- 'h'"},
+      {{"-xy"}, "zelmar48: invalid option -- 'x'"},
+      {{"-&H10"}, "zelmar48: invalid option -- '&'"},
+      {{"--help=x"}, "zelmar48: option '--help' doesn't allow an argument"},
+      {{"--vers=2"}, "zelmar48: option '--version' doesn't allow an argument"},
+      {{"-5", "-x"}, "zelmar48: invalid option -- 'x'"},
+      {{"-5", "-6"}, "zelmar48: one reply only; '-6' follows '-5'"},
+      {{"-5", "--", "-6"}, "zelmar48: one reply only; '-6' follows '-5'"},
       {{"5", "6"}, "zelmar48: one reply only; '6' follows '5'"},
       {{"5", "--", "6"}, "zelmar48: one reply only; '6' follows '5'"},
       {{"12x"}, "zelmar48: the reply '12x' is not a number; the prompt would ask again"},
@@ -89,14 +109,39 @@ TEST(CommandLine, UsageErrorsNameTheArgument) {
   }
 }
 
-TEST(CommandLine, AReplyHoldsAtMost255Characters) {
-  const std::string longest = std::string(254, ' ') + "7";
-  EXPECT_EQ(Read({longest}).action, Action::kRun);
-  const std::string longer = " " + longest;
-  const CommandLine refused = Read({longer});
-  EXPECT_EQ(refused.action, Action::kUsageError);
-  EXPECT_NE(refused.error.find("is longer than 255 characters"), std::string::npos)
-      << refused.error;
+// A longer argument goes by the rule of a typed reply: its first 255 characters (a multibyte
+// character counts as one) are kept and parsed, the rest dropped.
+TEST(CommandLine, ALongerArgumentKeepsItsFirst255Characters) {
+  const std::string e_acute = "\xC3\xA9";
+  struct Case {
+    std::string argument;
+    std::optional<std::string> reply;  // none: a usage error
+  };
+  const std::vector<Case> cases = {
+      {std::string(254, ' ') + "7", std::string(254, ' ') + "7"},
+      {std::string(254, ' ') + "7" + "x", std::string(254, ' ') + "7"},
+      {std::string(254, ' ') + "7" + std::string(300, 'x'), std::string(254, ' ') + "7"},
+      {"-7" + std::string(253, ' ') + "&H", "-7" + std::string(253, ' ')},
+      {std::string(255, ' ') + "7", std::string(255, ' ')},
+      {std::string(254, ' ') + "x7", std::nullopt},
+      {e_acute + std::string(254, 'x'), std::nullopt},
+      // 254 stray characters of two bytes each and a blank: 509 bytes, 255 characters.
+      {std::string(253, ' ') + "7" + e_acute + "1", std::nullopt},
+      {std::string(253, ' ') + "7 " + e_acute, std::string(253, ' ') + "7 "},
+      {std::string(300, '7') + "\n", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const CommandLine result = Read({c.argument});
+    const std::string what = std::to_string(c.argument.size()) + " bytes ending " +
+                             c.argument.substr(c.argument.size() - 3);
+    if (c.reply) {
+      EXPECT_EQ(result.action, Action::kRun) << what << ": " << result.error;
+      EXPECT_EQ(result.reply, c.reply) << what;
+    } else {
+      EXPECT_EQ(result.action, Action::kUsageError) << what;
+      EXPECT_NE(result.error.find("the prompt would ask again"), std::string::npos) << result.error;
+    }
+  }
 }
 
 }  // namespace
