@@ -165,6 +165,7 @@ CommandLine ReadCommandLine(std::string_view program, std::string_view version,
     std::vector<std::string> copies{std::string(program)};
     for (std::size_t i = next; i < arguments.size(); ++i) copies.emplace_back(arguments[i]);
     std::vector<char*> argv;
+    argv.reserve(copies.size() + 1);
     for (std::string& copy : copies) argv.push_back(copy.data());
     argv.push_back(nullptr);
     const int argc = static_cast<int>(copies.size());
