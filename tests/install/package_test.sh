@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The Debian packages, as a packager makes them: tools/build_package.sh (what `make package`
 # runs) builds the source and binary packages with debhelper in a copy of the tree, the upstream
-# tests run by dh_auto_test; a second build in another folder with DEB_BUILD_OPTIONS=nocheck
-# builds the binary packages alone without the tests. Then:
+# tests run by dh_auto_test; then the source package that it made is unpacked in another folder
+# and its binary packages alone are built from it with DEB_BUILD_OPTIONS=nocheck, without the
+# tests. Then:
 # - the two builds' binary packages are byte-identical (reproducible, whatever the folder and
 #   whether the tests were built);
 # - lintian -I --pedantic finds nothing at all in the source and binary packages;
@@ -26,8 +27,10 @@ jobs=parallel=${ZELMAR_BUILD_JOBS:-4}
 
 DEB_BUILD_OPTIONS=$jobs "$ZELMAR_SOURCE_DIR/tools/build_package.sh" "$work/a" -us -uc \
   > "$work/a.log" 2>&1 || fail "the source and binary build:"$'\n'"$(tail -40 "$work/a.log")"
-DEB_BUILD_OPTIONS="$jobs nocheck" "$ZELMAR_SOURCE_DIR/tools/build_package.sh" "$work/b/c" \
-  -us -uc -b > "$work/b.log" 2>&1 || fail "the nocheck build:"$'\n'"$(tail -40 "$work/b.log")"
+mkdir -p "$work/b/c"
+(cd "$work/b/c" && dpkg-source -x "$work/a/zelmar_${version}.dsc" tree > "$work/b.log" 2>&1 &&
+  cd tree && DEB_BUILD_OPTIONS="$jobs nocheck" dpkg-buildpackage -us -uc -b >> "$work/b.log" 2>&1) ||
+  fail "the nocheck build from the source package:"$'\n'"$(tail -40 "$work/b.log")"
 grep -qE '^100% tests passed, 0 tests failed out of [1-9]' "$work/a.log" ||
   fail "dh_auto_test ran no tests:"$'\n'"$(grep -A3 dh_auto_test "$work/a.log")"
 grep -q -- '-DBUILD_TESTING=OFF' "$work/b.log" && ! grep -q 'Test *#' "$work/b.log" ||
