@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The Debian packages, as a packager makes them: tools/build_package.sh (what `make package`
-# runs) builds the source and binary packages with debhelper in a copy of the tree, the upstream
-# tests run by dh_auto_test; then the source package that it made is unpacked in another folder
-# and its binary packages alone are built from it with DEB_BUILD_OPTIONS=nocheck, without the
-# tests. Then:
+# runs) builds the source and binary packages with debhelper in a copy of the tree, without a
+# compiler warning under dpkg-buildflags' flags, the upstream tests run by dh_auto_test; with -S
+# it builds the source package alone. The source package that the first build made is then
+# unpacked in another folder and its binary packages alone are built from it with
+# DEB_BUILD_OPTIONS=nocheck, without the tests. Then:
 # - the two builds' binary packages are byte-identical (reproducible, whatever the folder and
 #   whether the tests were built);
 # - lintian -I --pedantic finds nothing at all in the source and binary packages;
@@ -31,12 +32,15 @@ mkdir -p "$work/b/c"
 (cd "$work/b/c" && dpkg-source -x "$work/a/zelmar_${version}.dsc" tree > "$work/b.log" 2>&1 &&
   cd tree && DEB_BUILD_OPTIONS="$jobs nocheck" dpkg-buildpackage -us -uc -b >> "$work/b.log" 2>&1) ||
   fail "the nocheck build from the source package:"$'\n'"$(tail -40 "$work/b.log")"
+! grep -E 'warning:' "$work/a.log" || fail "the package build, tests and all, is not free of warnings"
 grep -qE '^100% tests passed, 0 tests failed out of [1-9]' "$work/a.log" ||
   fail "dh_auto_test ran no tests:"$'\n'"$(grep -A3 dh_auto_test "$work/a.log")"
 grep -q -- '-DBUILD_TESTING=OFF' "$work/b.log" && ! grep -q 'Test *#' "$work/b.log" ||
   fail "the nocheck build built or ran the tests"
+"$ZELMAR_SOURCE_DIR/tools/build_package.sh" "$work/s" -S -us -uc > "$work/s.log" 2>&1 ||
+  fail "the source-only build (-S):"$'\n'"$(tail -40 "$work/s.log")"
 for file in "zelmar_${version}.dsc" "zelmar_${version}.tar.xz"; do
-  [ -f "$work/a/$file" ] || fail "no source package file $file"
+  [ -f "$work/a/$file" ] && [ -f "$work/s/$file" ] || fail "no source package file $file"
 done
 echo "ok: source and binary packages, tests by dh_auto_test, none under nocheck"
 
