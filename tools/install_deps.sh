@@ -25,7 +25,7 @@ packages_of() {
     run) echo cmake ninja-build g++ libtbb-dev ;;
     package)
       packages_of run
-      echo libgtest-dev libgmock-dev dpkg-dev debhelper binutils
+      echo libgtest-dev libgmock-dev build-essential dpkg-dev debhelper binutils
       ;;
     package-check) packages_of package && echo lintian ;;
     build) echo cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libtbb-dev ;;
@@ -52,6 +52,7 @@ provided() {
       command -v "$1"
       ;;
     debhelper) command -v dh ;;
+    build-essential) command -v make && command -v g++ ;;
     ninja-build) command -v ninja ;;
     g++) command -v c++ || command -v g++ ;;
     clang) command -v clang++ ;;
