@@ -99,7 +99,8 @@ install-strip: programs
 
 # The Debian source and binary packages, by debhelper from debian/, in build/package: the tree is
 # copied there first (without build/ and .git), so that nothing is written outside build/.
-# PACKAGE_OPTIONS go to dpkg-buildpackage (for instance -b for the binary packages alone);
+# PACKAGE_OPTIONS go to dpkg-buildpackage in place of -us -uc (for instance '-us -uc -b' for the
+# binary packages alone);
 # DEB_BUILD_OPTIONS=nocheck leaves out the tests.
 PACKAGE_OPTIONS ?=
 package: deps-package
