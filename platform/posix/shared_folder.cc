@@ -27,6 +27,10 @@ bool SameEntry(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+bool HasOtherNames(const struct stat& entry) {
+  return (S_ISREG(entry.st_mode) || S_ISFIFO(entry.st_mode)) && entry.st_nlink > 1;
+}
+
 int Refused() {
   errno = EACCES;
   return -1;
@@ -69,6 +73,10 @@ int OpenForOutput(const OutputWait& wait, const char* path, int flags, mode_t mo
     const bool guarded =
         S_ISLNK(entry.st_mode) || S_ISFIFO(entry.st_mode) || S_ISREG(entry.st_mode);
     if (guarded && !MayUseInSharedFolder(entry.st_uid, folder.st_uid, user)) return Refused();
+    // A second name of a file of the user's (a hard link that another user made where the
+    // system lets anyone link to any file) is the user's by its owner, but it is not this folder's
+    // file to overwrite.
+    if (HasOtherNames(entry)) return Refused();
     // The entry belongs to this user or to the folder's owner, so no one else can take it away
     // and put another in its place (the sticky bit); the checks after the open make sure.
     if (S_ISLNK(entry.st_mode)) {
@@ -90,7 +98,7 @@ int OpenForOutput(const OutputWait& wait, const char* path, int flags, mode_t mo
       Drop(fd);
       return -1;
     }
-    if (SameEntry(opened, entry)) return fd;
+    if (SameEntry(opened, entry) && !HasOtherNames(opened)) return fd;
     close(fd);
   }
   return Refused();

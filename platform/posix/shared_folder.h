@@ -19,10 +19,11 @@ bool MayUseInSharedFolder(uid_t entry_owner, uid_t folder_owner, uid_t user);
 
 /// Opens `path` for output (`flags` hold O_CREAT) through `wait`, as OutputWait::Open does. In
 /// a shared folder the entry is held to MayUseInSharedFolder whatever the system's own settings:
-/// a link, FIFO or existing file of another user fails with EACCES before anything is written or
-/// waited for, and a name that is free is created by this call alone (O_EXCL), so that nobody
-/// can plant an entry between the look and the open. In any other folder the open is as asked
-/// (a link is followed). The descriptor, or -1 with errno set.
+/// a link, FIFO or existing file of another user, or a FIFO or file that has other names as
+/// well, fails with EACCES before anything is written or waited for, and a name that is free is
+/// created by this call alone (O_EXCL), so that nobody can plant an entry between the look and the
+/// open. In any other folder the open is as asked (a link is followed). The descriptor, or -1 with
+/// errno set.
 int OpenForOutput(const OutputWait& wait, const char* path, int flags, mode_t mode);
 
 }  // namespace zelmar

@@ -225,6 +225,22 @@ TEST_F(PlantedEntryTest, AnotherUsersEntryInASharedFolderIsRefusedAndNothingReac
   }
 }
 
+TEST_F(PlantedEntryTest, ASecondNameOfAFileOfTheUsersIsRefusedInASharedFolderAlone) {
+  // Where the system lets anyone link to any file, another user can give a file of the user's a
+  // second name in the shared folder; by its owner it is the user's own.
+  for (const bool shared : {true, false}) {
+    const std::string trial = shared ? "in a shared folder" : "in a folder that is not sticky";
+    for (const std::string name : {"pi.txt", "prn.txt"}) {
+      Plant(shared ? 01777 : 0777, 0, Planted::kFile, "other.txt", kOtherUser);
+      fs::create_hard_link(victim_, name);
+      const int error = name == "pi.txt" ? WriteResultFile() : PrinterFile().Write(kDigits);
+      EXPECT_EQ(error, shared ? EACCES : 0) << trial << ", " << name;
+      const std::string written = name == "pi.txt" ? kDigits : std::string(kVictim) + kDigits;
+      EXPECT_EQ(Contents(victim_), shared ? kVictim : written) << trial << ", " << name;
+    }
+  }
+}
+
 TEST_F(PlantedEntryTest, AFreeNameInASharedFolderBecomesTheUsersFile) {
   Plant(01777, kFolderOwner, Planted::kFile, "other.txt", kOtherUser);
   ASSERT_EQ(WriteResultFile(), 0);
