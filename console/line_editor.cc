@@ -9,6 +9,7 @@ namespace zelmar {
 
 namespace {
 
+constexpr unsigned char kEndOfTransmission = 0x04;  // Ctrl+D
 constexpr unsigned char kBackspace = 0x08;
 constexpr unsigned char kTab = 0x09;
 constexpr unsigned char kLineFeed = 0x0A;
@@ -52,6 +53,10 @@ std::optional<std::string> LineEditor::Take(unsigned char byte) {
 std::string LineEditor::Finish() {
   after_carriage_return_ = false;
   return EndLine();
+}
+
+bool LineEditor::EndsInput(unsigned char byte) const {
+  return interactive_ && byte == kEndOfTransmission && sizes_.empty() && continuations_ == 0;
 }
 
 // A byte that is no continuation ends the character before it, whole or not: a lead byte without

@@ -17,7 +17,9 @@ namespace zelmar {
 /// edits them. Every other character stays in the reply, at most kLongestReply of them, each shown
 /// as one cell: a printable character as itself, a Tab as a blank, and any other (a control
 /// character, a byte outside printable ASCII, a multibyte UTF-8 character) as kStrayCharacterCell,
-/// so that the reply parser meets it and nothing is dropped silently.
+/// so that the reply parser meets it and nothing is dropped silently. Ctrl+D on a keyboard whose
+/// reply is still empty is the end of the input, as in a terminal's canonical mode; later in the
+/// reply it is a stray character like any other.
 class LineEditor {
  public:
   static constexpr std::size_t kLongestReply = 255;
@@ -30,6 +32,9 @@ class LineEditor {
   std::optional<std::string> Take(unsigned char byte);
   /// Ends the line being read because the input has ended: returns its reply so far.
   std::string Finish();
+  /// Whether `byte`, taken next, would end the input instead (Ctrl+D as the first key of an
+  /// interactive reply, or after every character of it was taken back).
+  bool EndsInput(unsigned char byte) const;
 
   /// Whether a byte of the current line has arrived (a line feed that completes the previous
   /// line's CR LF does not count).

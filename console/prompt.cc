@@ -44,6 +44,9 @@ std::string ReadReply(Screen& screen, Keyboard& keyboard, LineEditor& editor,
         if (!editor.begun()) throw FatalError(message::kInputPastEndOfFile);
         return editor.Finish();
       case Key::Kind::kByte:
+        // Ctrl+D before any character of the reply: the input ends there, as a terminal in
+        // canonical mode would have it.
+        if (editor.EndsInput(key.byte)) throw FatalError(message::kInputPastEndOfFile);
         if (std::optional<std::string> reply = editor.Take(key.byte)) return std::move(*reply);
         show = interactive;
         break;

@@ -14,7 +14,8 @@ namespace zelmar {
 /// the screen when the keyboard is interactive, the next input line otherwise), ends the line and
 /// reads the number; a reply that cannot be taken leads to the retry dialogue and the prompt again.
 /// `break_check` runs whenever the keyboard reports a request. Throws FatalError("Input past end
-/// of file") when the input ends before a reply line was begun; the cursor then stays after the
+/// of file") when the input ends before a reply line was begun, or Ctrl+D is typed while the reply
+/// holds no character (LineEditor::EndsInput); the cursor then stays after the
 /// prompt, so the report comes on the row below. A `given` reply (from the command line) stands
 /// for the first line read: it is shown after the prompt as if it had been typed.
 std::int32_t AskForInteger(Screen& screen, Keyboard& keyboard, std::string_view prompt,

@@ -7,6 +7,8 @@
 
 #include <cerrno>
 
+#include "platform/posix/shared_folder.h"
+
 namespace zelmar {
 
 namespace {
@@ -103,7 +105,7 @@ std::optional<std::string> UnixPathFor(std::string_view dos_path) {
 int PosixFileSystem::Create(std::string_view dos_path, std::unique_ptr<OutputFile>& file) {
   const std::optional<std::string> path = UnixPathFor(dos_path);
   if (!path) return ENOENT;
-  const int fd = wait_.Open(path->c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  const int fd = OpenForOutput(wait_, path->c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) return errno;
   if (const int error = TakeExclusively(fd); error != 0) {
     close(fd);

@@ -19,7 +19,8 @@ std::optional<std::string> UnixPathFor(std::string_view dos_path);
 /// exist, locked exclusively without waiting and only then truncated: EBUSY, and the file left as
 /// it was, when another process holds the lock. Writes are buffered; every failure comes back as
 /// its error number. A FIFO is opened as it is: its reader, and room in it, are waited for
-/// through `wait`.
+/// through `wait`. In a shared folder (sticky and writable by all) another user's link, FIFO or
+/// file is refused with EACCES (OpenForOutput).
 class PosixFileSystem final : public FileSystem {
  public:
   explicit PosixFileSystem(OutputWait wait = OutputWait()) : wait_(std::move(wait)) {}

@@ -5,6 +5,8 @@
 
 #include <cerrno>
 
+#include "platform/posix/shared_folder.h"
+
 namespace zelmar {
 
 PrinterFile::~PrinterFile() {
@@ -13,7 +15,7 @@ PrinterFile::~PrinterFile() {
 
 int PrinterFile::Write(std::string_view bytes) {
   if (fd_ < 0) {
-    fd_ = wait_.Open("prn.txt", O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+    fd_ = OpenForOutput(wait_, "prn.txt", O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
     if (fd_ < 0) return errno;
   }
   return wait_.Write(fd_, bytes);

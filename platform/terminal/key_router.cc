@@ -9,6 +9,7 @@ constexpr unsigned char kBell = 0x07;
 constexpr unsigned char kCancel = 0x18;
 constexpr unsigned char kSubstitute = 0x1A;
 constexpr unsigned char kEscape = 0x1B;
+constexpr unsigned char kDelete = 0x7F;
 
 }  // namespace
 
@@ -20,7 +21,7 @@ void KeyRouter::Route(std::string_view bytes, std::int64_t now_ms, RequestFlags&
   last_read_ms_ = now_ms;
   for (const char key : bytes) {
     const auto byte = static_cast<unsigned char>(key);
-    if (state_ != State::kGround && Swallowed(byte)) continue;
+    if (state_ != State::kGround && Swallowed(byte, type_ahead)) continue;
     Ground(byte, flags, type_ahead);
   }
 }
@@ -35,6 +36,7 @@ void KeyRouter::Ground(unsigned char byte, RequestFlags& flags, TypeAhead& type_
     flags.EndPause();
     if (byte == kEscape) {
       state_ = State::kEscape;
+      escape_ended_pause_ = true;
     } else if (const int continuations = Utf8ContinuationsAfter(byte); continuations != 0) {
       state_ = State::kContinuations;
       left_ = continuations;
@@ -43,22 +45,16 @@ void KeyRouter::Ground(unsigned char byte, RequestFlags& flags, TypeAhead& type_
     flags.TogglePrintEcho();
   } else if (byte == kEscape) {
     state_ = State::kEscape;
+    escape_ended_pause_ = false;
   } else {
     type_ahead.Push(byte);
   }
 }
 
-bool KeyRouter::Swallowed(unsigned char byte) {
+bool KeyRouter::Swallowed(unsigned char byte, TypeAhead& type_ahead) {
   switch (state_) {
     case State::kEscape:
-      return AfterEscape(byte);
-    case State::kEscapeIntermediate:
-      if (byte >= 0x20 && byte <= 0x2F) return true;
-      if (byte >= 0x30 && byte <= 0x7E) {
-        state_ = State::kGround;
-        return true;
-      }
-      break;
+      return AfterEscape(byte, type_ahead);
     case State::kCsiFirst:
       if (byte == 'M') {
         state_ = State::kMouse;
@@ -111,7 +107,8 @@ bool KeyRouter::Swallowed(unsigned char byte) {
       }
       // The string ended without its terminator; the ESC begins a sequence of its own.
       state_ = State::kEscape;
-      return AfterEscape(byte);
+      escape_ended_pause_ = false;
+      return AfterEscape(byte, type_ahead);
     case State::kContinuations:
       if (byte >= 0x80 && byte <= 0xBF) {
         if (--left_ == 0) state_ = State::kGround;
@@ -125,10 +122,12 @@ bool KeyRouter::Swallowed(unsigned char byte) {
   return false;
 }
 
-bool KeyRouter::AfterEscape(unsigned char byte) {
+bool KeyRouter::AfterEscape(unsigned char byte, TypeAhead& type_ahead) {
   switch (byte) {
     case kEscape:
-      return true;  // the first Esc was a key of its own; the second may begin a sequence
+      // The first Esc was a key of its own; the second may begin a sequence.
+      escape_ended_pause_ = false;
+      return true;
     case '[':
       state_ = State::kCsiFirst;
       return true;
@@ -143,18 +142,18 @@ bool KeyRouter::AfterEscape(unsigned char byte) {
     case '_':
       state_ = State::kString;
       return true;
+    case kDelete:  // Alt+Backspace: a key without a character, swallowed whole
+      state_ = State::kGround;
+      return true;
     default:
       break;
   }
-  if (byte >= 0x20 && byte <= 0x2F) {
-    state_ = State::kEscapeIntermediate;
-    return true;
-  }
-  if (byte >= 0x30 && byte <= 0x7F) {  // an Alt combination, Alt+Backspace included
-    state_ = State::kGround;
-    return true;
-  }
   state_ = State::kGround;
+  // Any other printable character after an Esc is what Alt and that key send, or a person who
+  // typed Esc and the key quickly: no sequence. The Esc stays as a stray character of the reply
+  // (unless it was the key that ended a pause) and the character counts as itself, so that the
+  // reply is not taken for a number the user did not type.
+  if (byte >= 0x20 && byte <= 0x7E && !escape_ended_pause_) type_ahead.Push(kEscape);
   return false;
 }
 

@@ -113,6 +113,7 @@ TEST_F(LineEditorTest, EveryOtherCharacterStaysInTheReplyAsOneCell) {
       {"a four-byte character", "\xf0\x9f\x98\x80\r", "\xf0\x9f\x98\x80", kStray},
       {"NUL", std::string("5\0 2\r", 5), std::string("5\0 2", 4), "5" + kStray + " 2"},
       {"a control character that is no editing key", "5\x01 2\r", "5\x01 2", "5" + kStray + " 2"},
+      {"Ctrl+D after a digit", "5\x04 2\r", "5\x04 2", "5" + kStray + " 2"},
       {"Escape, which a terminal's reader swallows before",
        "5\x1b"
        "2\r",
@@ -147,6 +148,33 @@ TEST_F(LineEditorTest, EveryOtherCharacterStaysInTheReplyAsOneCell) {
       EXPECT_EQ(Row(1), c.cells) << c.name << (interactive ? ", typed" : ", piped");
       EXPECT_EQ(screen_.column(), static_cast<int>(c.cells.size()) + 1) << c.name;
     }
+  }
+}
+
+TEST_F(LineEditorTest, CtrlDEndsTheInputOnlyWhileATypedReplyHoldsNoCharacter) {
+  constexpr unsigned char kCtrlD = 0x04;
+  const struct {
+    const char* name;
+    std::string before;  // the keys taken before the Ctrl+D
+    bool interactive;
+    bool ends_input;
+  } cases[] = {
+      {"first key of the first reply", "", true, true},
+      {"first key after a reply", "12x\r", true, true},
+      {"after a digit", "5", true, false},
+      {"after a blank", " ", true, false},
+      {"after a stray character", "\x01", true, false},
+      {"after a character cut short", "\xc3", true, false},
+      {"after the only digit was taken back", "5\x7f", true, true},
+      {"after Ctrl+U", "12\x15", true, true},
+      {"first byte of a piped line", "", false, false},
+  };
+  for (const auto& c : cases) {
+    screen_.Clear();
+    LineEditor editor(screen_, c.interactive);
+    for (const char byte : c.before) editor.Take(static_cast<unsigned char>(byte));
+    EXPECT_EQ(editor.EndsInput(kCtrlD), c.ends_input) << c.name;
+    EXPECT_FALSE(editor.EndsInput('4')) << c.name;
   }
 }
 

@@ -226,6 +226,68 @@ TEST_F(PromptTest, InputEndingDuringTheReplyEndsIt) {
   EXPECT_EQ(Ask(), 52);
 }
 
+TEST_F(PromptTest, CtrlDBeforeAnyCharacterOfTheReplyIsTheEndOfInput) {
+  const struct {
+    const char* name;
+    std::string keys;
+    int prompt_row;  // where the unanswered prompt stands; the report comes below it
+  } cases[] = {
+      {"first key", "\x04", 1},
+      {"after a retry", "abc\r\x04", 4},
+      {"after the reply was taken back", "12\x7f\x7f\x04", 1},
+      {"after Ctrl+U", "12\x15\x04", 1},
+      {"typed ahead keys after it are not read",
+       "\x04"
+       "52\r",
+       1},
+  };
+  for (const auto& c : cases) {
+    FakePlatform fake(true, true);
+    Console console(fake.platform, ConsoleOptions{});
+    fake.keyboard.Type(c.keys);
+    try {
+      console.AskInteger(kPrompt);
+      ADD_FAILURE() << c.name << ": a value was read";
+    } catch (const FatalError& error) {
+      EXPECT_STREQ(error.what(), "Input past end of file") << c.name;
+      console.ReportFatal(error);
+    }
+    EXPECT_EQ(console.screen().RowText(c.prompt_row), "How many digits?") << c.name;
+    EXPECT_TRUE(console.screen()
+                    .RowText(c.prompt_row + 1)
+                    .starts_with("Input past end of file in module ZELMAR_B at "))
+        << c.name << ": " << console.screen().RowText(c.prompt_row + 1);
+  }
+}
+
+TEST_F(PromptTest, CtrlDLaterInTheReplyOrPipedIsAStrayCharacter) {
+  const std::string stray(1, static_cast<char>(LineEditor::kStrayCharacterCell));
+  const struct {
+    const char* name;
+    bool interactive;
+    std::string reply;
+    std::string shown;
+  } cases[] = {
+      {"typed after a digit", true, "5\x04", "5" + stray},
+      {"typed between digits", true,
+       "5\x04"
+       "2",
+       "5" + stray + "2"},
+      {"piped, first on the line", false,
+       "\x04"
+       "52",
+       stray + "52"},
+  };
+  for (const auto& c : cases) {
+    FakePlatform fake(c.interactive, c.interactive);
+    Console console(fake.platform, ConsoleOptions{});
+    fake.keyboard.Type(c.reply + "\r7\r");
+    EXPECT_EQ(console.AskInteger(kPrompt), 7) << c.name;
+    EXPECT_EQ(console.screen().RowText(1), "How many digits? " + c.shown) << c.name;
+    EXPECT_EQ(console.screen().RowText(3), "Redo from start") << c.name;
+  }
+}
+
 class StreamPromptTest : public PromptTest {
  protected:
   StreamPromptTest() : PromptTest(false) {}

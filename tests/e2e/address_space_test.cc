@@ -1,6 +1,6 @@
 // The real programs short of memory: asked for the largest arrays they take, under every
-// address-space limit, a page apart, from the smallest in which the process starts at all to the
-// first in which the arrays fit. Every one of them must end through the fatal-error report
+// address-space limit, a page apart, from the smallest in which the program is loaded at all to
+// the first in which the arrays fit. Every one of them must end through the fatal-error report
 // "Out of memory" with the program's fatal exit status, never by an abort or a crash.
 
 #include <gtest/gtest.h>
@@ -53,18 +53,20 @@ ChildOutcome RunLimited(const Program& program, const std::vector<std::string>& 
 
 constexpr long kPage = 4L << 10;
 
-/// The least address space, to the page, in which the process starts at all: the loader maps it
-/// and `--version` answers. Below that nothing of the program runs.
-long SmallestStartingLimit(const Program& program) {
-  const auto starts = [&](long limit) {
+/// The least address space, to the page, in which the program is loaded at all: below it the
+/// loader fails (exit status 127, as a failed exec) before anything of the program runs. Just
+/// above it the runtime may be loaded without the room it keeps for an exception made when memory
+/// has run out, so the sweep begins here and not where `--version` first answers.
+long SmallestLoadingLimit(const Program& program) {
+  const auto loads = [&](long limit) {
     const ChildOutcome outcome = RunLimited(program, {"--version"}, "", limit);
-    return outcome.exited && outcome.status == 0;
+    return !(outcome.exited && outcome.status == 127);
   };
   long fails = 1L << 20, works = 1L << 28;
-  if (!starts(works)) return 0;
+  if (!loads(works)) return 0;
   while (works - fails > kPage) {
     const long middle = (fails + works) / 2 / kPage * kPage;
-    (starts(middle) ? works : fails) = middle;
+    (loads(middle) ? works : fails) = middle;
   }
   return works;
 }
@@ -83,7 +85,7 @@ TEST(AddressSpace, EveryLimitFromTheStartOnEndsThroughTheReport) {
   GTEST_SKIP() << "the address sanitizer reserves more address space than any limit allows";
 #endif
   for (const Program& program : kPrograms) {
-    const long start = SmallestStartingLimit(program);
+    const long start = SmallestLoadingLimit(program);
     ASSERT_NE(start, 0) << program.path << " does not start even without a tight limit";
     const std::string prompt = std::string("How many digits? ") + program.largest + "\n";
     // One letter a limit tried, page by page: S short of memory before the prompt (the run
@@ -93,6 +95,15 @@ TEST(AddressSpace, EveryLimitFromTheStartOnEndsThroughTheReport) {
       ASSERT_LT(limit, start + (64L << 20)) << program.path << ": the arrays never fitted";
       const std::string trial = std::string(program.path) + " " + program.largest +
                                 " with an address space of " + std::to_string(limit) + " bytes";
+      // Even the shortest use of the program is cut short only through the report.
+      const ChildOutcome version = RunLimited(program, {"--version"}, "", limit);
+      ASSERT_TRUE(version.exited) << trial << ", --version: " << version.Describe();
+      if (version.status != 0) {
+        ASSERT_EQ(version.status, program.fatal_status) << trial << ", --version";
+        ASSERT_EQ(testing::ReportMessage(LastLine(version.output), program.module), "Out of memory")
+            << trial << ", --version:\n"
+            << version.output;
+      }
       const ChildOutcome outcome =
           RunLimited(program, {}, std::string(program.largest) + "\n", limit);
       ASSERT_TRUE(outcome.exited) << trial << ": " << outcome.Describe() << "\n" << outcome.errors;

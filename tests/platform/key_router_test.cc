@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "console/console.h"
+#include "console/line_editor.h"
+#include "tests/support/fake_platform.h"
+
 namespace zelmar {
 namespace {
 
@@ -95,12 +99,7 @@ TEST(KeyRouterTest, EscapeSequencesAreSwallowedWholeHoweverTheReadsSplitThem) {
       {"OSC ended by ESC \\", "\x1b]0;title\x1b\\"},
       {"DCS string", "\x1bP1$r0m\x1b\\"},
       {"APC string", "\x1b_anything at all\x1b\\"},
-      {"Alt+letter", "\x1bx"},
-      {"Alt+digit",
-       "\x1b"
-       "5"},
       {"Alt+Backspace", "\x1b\x7f"},
-      {"ESC with an intermediate byte", "\x1b(B"},
   };
   for (const Case& c : cases) {
     const std::string keys = "1" + c.sequence + "2\r";
@@ -123,7 +122,10 @@ TEST(KeyRouterTest, AnEscapeThatNothingFollowsSoonIsAKeyOfItsOwnAndIgnored) {
   } cases[] = {
       {"Esc, then 123 a second later", {{"\x1b", 0}, {"123", 1000}}, "123"},
       {"Esc, then 52 Enter just after the gap", {{"\x1b", 0}, {"52\r", kGap + 1}}, "52\r"},
-      {"Esc, then 52 Enter within the gap: Alt+5", {{"\x1b", 0}, {"52\r", kGap}}, "2\r"},
+      {"Esc, then 52 Enter within the gap: a stray Esc and 52",
+       {{"\x1b", 0}, {"52\r", kGap}},
+       "\x1b"
+       "52\r"},
       {"Esc at the end of a read, then keys later", {{"1\x1b", 0}, {"2", 500}}, "12"},
       {"Esc Esc, then a key later", {{"\x1b\x1b", 0}, {"7", 200}}, "7"},
       {"Esc, then Enter at once: Enter counts", {{"\x1b\r", 0}}, "\r"},
@@ -134,6 +136,86 @@ TEST(KeyRouterTest, AnEscapeThatNothingFollowsSoonIsAKeyOfItsOwnAndIgnored) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(RouteReads(c.reads).type_ahead, c.type_ahead) << c.name;
+  }
+}
+
+TEST(KeyRouterTest, AnEscapeFollowedAtOnceByAPrintableCharacterStaysWithIt) {
+  constexpr std::int64_t kGap = KeyRouter::kSequenceGapMilliseconds;
+  struct Case {
+    const char* name;
+    std::vector<Read> reads;
+    std::string type_ahead;
+  } cases[] = {
+      {"Alt+5, then 2 Enter",
+       {{"\x1b"
+         "52\r",
+         0}},
+       "\x1b"
+       "52\r"},
+      {"Esc, then 52 Enter in the next read",
+       {{"\x1b", 0}, {"52\r", 10}},
+       "\x1b"
+       "52\r"},
+      {"Esc at the end of a read, 5 at the gap's end",
+       {{"1\x1b", 0}, {"5", kGap}},
+       "1\x1b"
+       "5"},
+      {"Alt+letter", {{"\x1bx", 0}}, "\x1bx"},
+      {"Alt+Space", {{"\x1b 7", 0}}, "\x1b 7"},
+      {"Alt+& before a hexadecimal number", {{"\x1b&H10", 0}}, "\x1b&H10"},
+      {"Esc and an intermediate byte", {{"\x1b(B", 0}}, "\x1b(B"},
+      {"Alt+~", {{"\x1b~", 0}}, "\x1b~"},
+      {"Esc Esc 5: the first Esc is a key of its own",
+       {{"\x1b\x1b"
+         "5",
+         0}},
+       "\x1b"
+       "5"},
+      {"an unterminated string, then Alt+x", {{"\x1b]0;t\x1bx", 0}}, "\x1bx"},
+      {"Esc ending a pause is dropped, the 5 after it kept",
+       {{"\x13\x1b"
+         "5",
+         0}},
+       "5"},
+      {"Esc ending a pause, then an arrow key", {{"\x13\x1b[A5", 0}}, "5"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(RouteReads(c.reads).type_ahead, c.type_ahead) << c.name;
+  }
+}
+
+// What the user sees at the prompt when the keys come through the router: an Esc typed just
+// before a number leaves a stray cell and the retry dialogue, never a run for some other number.
+TEST(KeyRouterTest, EscapeAndDigitsAtThePromptGiveTheRetryDialogue) {
+  const std::string stray(1, static_cast<char>(LineEditor::kStrayCharacterCell));
+  struct Case {
+    const char* name;
+    std::vector<Read> reads;
+    std::string shown;  // row 1
+  } cases[] = {
+      {"Esc 5 2 Enter in one read",
+       {{"\x1b"
+         "52\r",
+         0}},
+       stray + "52"},
+      {"Esc, then 5 2 Enter at once", {{"\x1b", 0}, {"5", 1}, {"2\r", 200}}, stray + "52"},
+      {"2, Alt+5, Enter",
+       {{"2", 0},
+        {"\x1b"
+         "5",
+         300},
+        {"\r", 600}},
+       "2" + stray + "5"},
+  };
+  for (const Case& c : cases) {
+    const Routed routed = RouteReads(c.reads);
+    testing::FakePlatform fake(true, true);
+    Console console(fake.platform, ConsoleOptions{});
+    fake.keyboard.Type(routed.type_ahead + "7\r");
+    EXPECT_EQ(console.AskInteger("How many digits"), 7) << c.name;
+    EXPECT_EQ(console.screen().RowText(1), "How many digits? " + c.shown) << c.name;
+    EXPECT_EQ(console.screen().RowText(3), "Redo from start") << c.name;
+    EXPECT_EQ(console.screen().RowText(4), "How many digits? 7") << c.name;
   }
 }
 
