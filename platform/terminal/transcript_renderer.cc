@@ -123,14 +123,11 @@ void TranscriptRenderer::ShowCursorRow() {
 }
 
 void TranscriptRenderer::ShowWorkingRow() {
-  // After a line end the cursor stands at the start of an empty row: the program works on the
-  // row above it (the progress row, after a spinner step).
-  int row = cursor_row_;
-  while (row > 1 && cursor_column_ == 1 && grid_.RowIsBlank(row)) --row;
-  const int length =
-      row == cursor_row_
-          ? std::min(std::max(grid_.RowLength(row), cursor_column_ - 1), CellGrid::kColumns)
-          : grid_.RowLength(row);
+  // A line has just ended: the program has worked on the row above the cursor (the progress row,
+  // after a spinner step), whatever the cursor's own row still holds from before.
+  if (cursor_row_ <= 1) return;
+  const int row = cursor_row_ - 1;
+  const int length = grid_.RowLength(row);
   // A row as wide as the window has wrapped: a carriage return would not reach its beginning.
   const int columns = options_.window_columns;
   if (length == 0 || length >= columns) return;

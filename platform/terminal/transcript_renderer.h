@@ -69,7 +69,8 @@ class TranscriptRenderer final : public ScreenRenderer {
   void WriteRows(int first, int last);
   void WriteRow(int row);
   void ShowCursorRow();
-  /// In a window: shows the row the program works on, as it stands, where it fits.
+  /// In a window, at a line end: shows the row the program has worked on, as it stands, where it
+  /// fits the window's width.
   void ShowWorkingRow();
   /// Puts the rows above `row` into the transcript and makes `row` the one shown without its
   /// line end, so far as it is shown already; false if `row` is in the transcript as it stands.

@@ -118,6 +118,34 @@ TEST_F(WindowRendererTest, SmallWindowGetsThePlainTranscriptAndTheConsoleOnceItH
   ExpectDecodedShowsModel(terminal, screen);
 }
 
+TEST_F(WindowRendererTest, SmallWindowTurnsTheSpinnerWhileTheProgressRowFitsItsWidth) {
+  auto window = Window(false);
+  Screen screen(*window, printer);
+  Dialogue(screen);
+  NewBytes();
+  const auto step = [&](char glyph) {
+    output.now += 20;
+    screen.Locate(2, 1);
+    screen.Put(static_cast<unsigned char>(glyph));
+    screen.EndLine();
+  };
+  step('|');
+  EXPECT_EQ(NewBytes(), "\n\r|") << "the reply's row completed, the progress row shown";
+  step('/');
+  EXPECT_EQ(NewBytes(), "\r/");
+
+  // The window made one column wide: the row no longer fits, and is shown when it is complete.
+  window->Show(false, 1);
+  step('-');
+  EXPECT_EQ(NewBytes(), "");
+  window->Show(false, kNarrow);
+  step('\\');
+  EXPECT_EQ(NewBytes(), "\r\\");
+  window->Finish();
+  EXPECT_EQ(NewBytes(), "\nRedo from start\nHow many digits? 52\n")
+      << "the progress row completed, not repeated, then the rows still on the screen below it";
+}
+
 TEST_F(WindowRendererTest, WindowMadeSmallGivesTheConsoleUpForTheTranscriptOfItsRows) {
   auto window = Window(true);
   Screen screen(*window, printer);
