@@ -137,6 +137,7 @@ class ScreenUnderTest final : public Display {
     cells_.MoveCursor(row, column);
     renderer_.MoveCursor(row, column);
   }
+  void LineEnded() override { renderer_.LineEnded(); }
   void Flush() override { renderer_.Flush(); }
   void BeforeKeyWait() override { renderer_.BeforeKeyWait(); }
   void Finish() override { renderer_.Finish(); }
