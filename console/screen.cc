@@ -57,6 +57,7 @@ void Screen::EndLine() {
   column_ = 1;
   ShowCursor();
   if (echo_) Echo("\r\n");
+  display_.LineEnded();
 }
 
 void Screen::EraseBack() {

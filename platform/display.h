@@ -22,6 +22,11 @@ class Display {
   virtual void ScrollUp(Colour colour) = 0;
   /// Where the cursor is shown.
   virtual void MoveCursor(int row, int column) = 0;
+  /// A line has ended and the cursor stands at column 1 of the row below, where the model leaves
+  /// it between its operations (after a spinner step, row 3 column 1). A display that shows its
+  /// changes on a clock of its own shows them here, so that what it shows is never caught halfway
+  /// through an operation (the cursor on the spinner's cell, its old glyph still there).
+  virtual void LineEnded() {}
   /// Shows everything so far.
   virtual void Flush() = 0;
   /// Shows everything so far because the program is about to wait for a key.

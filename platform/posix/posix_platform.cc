@@ -62,10 +62,9 @@ class StandardErrorCopy final : public ReportCopy {
   }
 };
 
-bool StandardOutputWindowHoldsConsole() {
-  const WindowSize size = TerminalWindowSize(STDOUT_FILENO);
-  return WindowHoldsConsole(size.rows, size.columns);
-}
+WindowSize StandardOutputWindow() { return TerminalWindowSize(STDOUT_FILENO); }
+
+bool HoldsConsole(const WindowSize& size) { return WindowHoldsConsole(size.rows, size.columns); }
 
 }  // namespace
 
@@ -137,13 +136,14 @@ std::unique_ptr<ScreenRenderer> PosixPlatform::Parts::MakeRenderer(OutputMode mo
         std::make_unique<TranscriptRenderer>(
             echo_output, TranscriptRenderer::Options{utf8, true, MonotonicMilliseconds}));
   }
-  const bool holds_console = StandardOutputWindowHoldsConsole();
+  const WindowSize size = StandardOutputWindow();
+  const bool holds_console = HoldsConsole(size);
   if (holds_console) guard.NoteScreen(STDOUT_FILENO);
   auto renderer = std::make_unique<WindowRenderer>(
       output,
       WindowRenderer::Options{utf8, ColoursWanted(std::getenv("NO_COLOR")), MonotonicMilliseconds,
                               &guard.last_row()},
-      holds_console);
+      holds_console, size.columns);
   window = renderer.get();
   return renderer;
 }
@@ -168,9 +168,10 @@ void PosixPlatform::Parts::TakeBackTerminal() {
     return;
   }
   // A window too small for the console gets the transcript, until it is large enough again.
-  const bool holds_console = StandardOutputWindowHoldsConsole();
+  const WindowSize size = StandardOutputWindow();
+  const bool holds_console = HoldsConsole(size);
   if (holds_console) guard.NoteScreen(STDOUT_FILENO);
-  window->Show(holds_console);
+  window->Show(holds_console, size.columns);
   if (!window->drawn()) guard.ForgetScreen();
 }
 

@@ -22,6 +22,11 @@ void DialogueEcho::MoveCursor(int row, int column) {
   if (echo_) echo_->MoveCursor(row, column);
 }
 
+void DialogueEcho::LineEnded() {
+  screen_->LineEnded();
+  if (echo_) echo_->LineEnded();
+}
+
 void DialogueEcho::Flush() {
   screen_->Flush();
   if (echo_) echo_->Flush();

@@ -20,6 +20,7 @@ class DialogueEcho final : public ScreenRenderer {
   void Put(int row, int column, unsigned char ch, Colour colour) override;
   void ScrollUp(Colour colour) override;
   void MoveCursor(int row, int column) override;
+  void LineEnded() override;
   void Flush() override;
   void BeforeKeyWait() override;
   void ReplyTaken() override;

@@ -66,6 +66,12 @@ void TerminalRenderer::MoveCursor(int row, int column) {
   Changed();
 }
 
+void TerminalRenderer::LineEnded() {
+  // Between the model's operations, not in the middle of one: the spinner's glyph is in its
+  // cell and the cursor below the progress row when this is shown.
+  if (timer_.Due()) Flush();
+}
+
 void TerminalRenderer::Flush() {
   if (finished_) return;
   WriteDirtyCells();
@@ -126,7 +132,9 @@ void TerminalRenderer::Finish() {
 }
 
 void TerminalRenderer::Changed() {
-  if (timer_.Due() || out_.size() > kBufferLimit) Flush();
+  // Only a full buffer is written out halfway through an operation; the clock waits for the
+  // line end.
+  if (out_.size() > kBufferLimit) Flush();
 }
 
 void TerminalRenderer::MarkDirty(int row, int column) {

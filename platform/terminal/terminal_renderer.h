@@ -15,8 +15,10 @@ namespace zelmar {
 /// Draws the 25x80 screen at the top left of a terminal's normal screen with ECMA-48 control
 /// sequences: rows 1 to 24 as the scrolling area, auto-wrap off (the screen model wraps itself), a
 /// scroll as one line feed at the bottom of the area. Changed cells are collected and written when
-/// output is due: at least every 20 ms while the screen changes, at Flush and before every key
-/// wait, so a turning spinner costs no system call per glyph. Once made, it allocates nothing.
+/// output is due: at the first line end after 20 ms while the screen changes, at Flush and before
+/// every key wait, so a turning spinner costs no system call per glyph. Every write leaves the
+/// terminal's cursor where the model's cursor is (after a spinner step, below the progress row).
+/// Once made, it allocates nothing.
 class TerminalRenderer final : public ScreenRenderer {
  public:
   struct Options {
@@ -40,6 +42,7 @@ class TerminalRenderer final : public ScreenRenderer {
   void Put(int row, int column, unsigned char ch, Colour colour) override;
   void ScrollUp(Colour colour) override;
   void MoveCursor(int row, int column) override;
+  void LineEnded() override;
   void Flush() override;
   void Redraw() override;
   /// Takes over a screen that was shown another way until now (`cells`, the cursor at

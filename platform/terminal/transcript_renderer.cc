@@ -36,12 +36,17 @@ void TranscriptRenderer::ScrollUp(Colour colour) {
   for (int row = 1; row < CellGrid::kScrollRows; ++row) written_[row] = written_[row + 1];
   written_[CellGrid::kScrollRows] = false;
   if (shown_row_ > 1 && shown_row_ <= CellGrid::kScrollRows) --shown_row_;
-  Written();
 }
 
 void TranscriptRenderer::MoveCursor(int row, int column) {
   cursor_row_ = row;
   cursor_column_ = column;
+}
+
+void TranscriptRenderer::LineEnded() {
+  if (!timer_.Due()) return;
+  if (options_.window_columns > 0) ShowWorkingRow();
+  Flush();
 }
 
 void TranscriptRenderer::Flush() {
@@ -105,13 +110,41 @@ void TranscriptRenderer::WriteRow(int row) {
   shown_row_ = 0;
   shown_length_ = 0;
   out_.Append('\n');
-  Written();
 }
 
 void TranscriptRenderer::ShowCursorRow() {
   const int row = cursor_row_;
-  if (row < pending_from_) return;  // in the transcript as it stands
-  // The rows above first; this completes a row shown at an earlier key wait.
+  if (!BeginShowing(row)) return;
+  const int length =
+      std::min(std::max(grid_.RowLength(row), cursor_column_ - 1), CellGrid::kColumns);
+  if (length == 0 && shown_row_ == 0) return;
+  shown_row_ = row;
+  CorrectShownRow(row, length);
+}
+
+void TranscriptRenderer::ShowWorkingRow() {
+  // A line has just ended: the program has worked on the row above the cursor (the progress row,
+  // after a spinner step), whatever the cursor's own row still holds from before.
+  if (cursor_row_ <= 1) return;
+  const int row = cursor_row_ - 1;
+  const int length = grid_.RowLength(row);
+  // A row as wide as the window has wrapped: a carriage return would not reach its beginning.
+  const int columns = options_.window_columns;
+  if (length == 0 || length >= columns) return;
+  if (shown_row_ == row && shown_length_ >= columns) return;
+  if (!BeginShowing(row)) return;
+  shown_row_ = row;
+  out_.Append('\r');
+  AppendGlyphs(row, 1, length);
+  for (int c = length; c < shown_length_; ++c) out_.Append(' ');
+  for (int c = length; c < shown_length_; ++c) out_.Append('\b');
+  for (int c = 0; c < length; ++c) shown_cells_[c] = grid_.at(row, c + 1).ch;
+  shown_length_ = length;
+}
+
+bool TranscriptRenderer::BeginShowing(int row) {
+  if (row < pending_from_) return false;  // in the transcript as it stands
+  // The rows above first; this completes a row shown at an earlier key wait or flush.
   WriteRows(pending_from_, row - 1);
   if (shown_row_ != 0 && shown_row_ != row) {
     out_.Append('\n');
@@ -119,11 +152,7 @@ void TranscriptRenderer::ShowCursorRow() {
     shown_length_ = 0;
   }
   pending_from_ = row;
-  const int length =
-      std::min(std::max(grid_.RowLength(row), cursor_column_ - 1), CellGrid::kColumns);
-  if (length == 0 && shown_row_ == 0) return;
-  shown_row_ = row;
-  CorrectShownRow(row, length);
+  return true;
 }
 
 void TranscriptRenderer::CorrectShownRow(int row, int length) {
@@ -145,10 +174,6 @@ void TranscriptRenderer::AppendGlyphs(int row, int first, int last) {
   for (int column = first; column <= last; ++column) {
     out_.Append(GlyphFor(grid_.at(row, column).ch, options_.utf8));
   }
-}
-
-void TranscriptRenderer::Written() {
-  if (timer_.Due()) Flush();
 }
 
 }  // namespace zelmar

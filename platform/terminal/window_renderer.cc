@@ -2,17 +2,19 @@
 
 namespace zelmar {
 
-WindowRenderer::WindowRenderer(BufferedOutput& out, Options options, bool holds_console)
-    : out_(out), options_(std::move(options)) {
+WindowRenderer::WindowRenderer(BufferedOutput& out, Options options, bool holds_console,
+                               int columns)
+    : out_(out), options_(std::move(options)), columns_(columns) {
   if (holds_console) {
     MakeConsole();
     console_->Begin();
   } else {
-    MakeTranscript();
+    MakeTranscript(columns);
   }
 }
 
-void WindowRenderer::Show(bool holds_console) {
+void WindowRenderer::Show(bool holds_console, int columns) {
+  columns_ = columns;
   if (holds_console && console_) {
     // The terminal resets its scrolling area when the window changes, and may have moved or
     // cut what it showed.
@@ -24,9 +26,12 @@ void WindowRenderer::Show(bool holds_console) {
     transcript_.reset();
   } else if (console_) {
     console_->GiveUp();
-    MakeTranscript();
+    MakeTranscript(columns);
     transcript_->TakeOver(console_->cells(), console_->cursor_row(), console_->cursor_column());
     console_.reset();
+  } else {
+    // Still too small: the transcript goes on, in the window's new width.
+    transcript_->SetWindowColumns(columns);
   }
 }
 
@@ -40,8 +45,9 @@ void WindowRenderer::MakeConsole() {
                                                    options_.last_row});
 }
 
-void WindowRenderer::MakeTranscript() {
-  transcript_.emplace(out_, TranscriptRenderer::Options{options_.utf8, true, options_.now});
+void WindowRenderer::MakeTranscript(int columns) {
+  transcript_.emplace(out_,
+                      TranscriptRenderer::Options{options_.utf8, true, options_.now, columns});
 }
 
 }  // namespace zelmar

@@ -137,6 +137,7 @@ class ScreenUnderTest final : public Display {
     cells_.MoveCursor(row, column);
     renderer_.MoveCursor(row, column);
   }
+  void LineEnded() override { renderer_.LineEnded(); }
   void Flush() override { renderer_.Flush(); }
   void BeforeKeyWait() override { renderer_.BeforeKeyWait(); }
   void Finish() override { renderer_.Finish(); }
@@ -161,7 +162,7 @@ class KeyboardUnderTest final : public Keyboard {
   Key ReadKey() override {
     const bool closing = ClosingPromptShown();
     if (closing && shrinking_window != nullptr) {
-      shrinking_window->Show(false);
+      shrinking_window->Show(false, 40);
       shrinking_window = nullptr;
     }
     const Key key = keys_.ReadKey();
@@ -319,7 +320,7 @@ void NoMemoryRun::MakeRenderer() {
     case Output::kTerminal:
     case Output::kShrinkingTerminal: {
       auto window = std::make_unique<WindowRenderer>(
-          stdout_.out, WindowRenderer::Options{true, true, now, nullptr}, true);
+          stdout_.out, WindowRenderer::Options{true, true, now, nullptr}, true, 80);
       if (setup_.output == Output::kShrinkingTerminal) keyboard_.shrinking_window = window.get();
       renderer_ = std::move(window);
       break;

@@ -150,6 +150,41 @@ TEST_F(TerminalRendererTest, SpinnerIsWrittenWhenDueNotPerGlyph) {
   EXPECT_EQ(terminal.RowText(2), "|");
 }
 
+TEST_F(TerminalRendererTest, EachFlushTheClockBringsShowsTheModelAtRestCursorBelowTheSpinner) {
+  screen.Clear();
+  screen.WriteText("How many digits? 100000");
+  screen.EndLine();
+  Replay();
+  const unsigned char glyphs[] = {'|', '/', '-', '\\'};
+  int state = 0;
+  // 7 ms a step: a flush every third step, so that the glyph moves from flush to flush.
+  for (int phase = 1; phase <= 4; ++phase) {
+    int flushes = 0;
+    for (int step = 0; step < 40; ++step) {
+      const std::size_t writes_before = output.sink.writes.size();
+      output.now += 7;
+      screen.Locate(2, phase);
+      screen.Put(glyphs[state++ % 4]);
+      screen.EndLine();
+      if (output.sink.writes.size() == writes_before) continue;
+      ++flushes;
+      for (std::size_t w = writes_before; w < output.sink.writes.size(); ++w) {
+        terminal.Feed(output.sink.writes[w]);
+      }
+      SCOPED_TRACE("phase " + std::to_string(phase) + " step " + std::to_string(step));
+      ExpectTerminalShowsScreen();
+      EXPECT_EQ(terminal.cursor_row, 3);
+      EXPECT_EQ(terminal.cursor_column, 1);
+    }
+    EXPECT_GE(flushes, 10) << "phase " << phase;
+    screen.Locate(2, phase);
+    screen.SetColour(Screen::kBrightWhite);
+    screen.Put(2);
+    screen.EndLine();
+    screen.SetColour(Screen::kWhite);
+  }
+}
+
 TEST_F(TerminalRendererTest, KeyWaitShowsEverythingAtOnce) {
   screen.Clear();
   screen.WriteText("How many digits? ");

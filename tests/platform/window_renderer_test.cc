@@ -62,10 +62,13 @@ bool HasControlSequence(const std::string& bytes) {
 
 class WindowRendererTest : public ::testing::Test {
  protected:
+  /// A window of 80 columns that holds the console, or one of kNarrow columns that does not.
   std::unique_ptr<WindowRenderer> Window(bool holds_console) {
     return std::make_unique<WindowRenderer>(
-        output.out, WindowRenderer::Options{true, true, output.Clock(), nullptr}, holds_console);
+        output.out, WindowRenderer::Options{true, true, output.Clock(), nullptr}, holds_console,
+        holds_console ? 80 : kNarrow);
   }
+  static constexpr int kNarrow = 40;
 
   /// The bytes written since the last call.
   std::string NewBytes() {
@@ -101,7 +104,7 @@ TEST_F(WindowRendererTest, SmallWindowGetsThePlainTranscriptAndTheConsoleOnceItH
   EXPECT_EQ(transcript, "How many digits? 12abc\n\nRedo from start\nHow many digits? 52");
   EXPECT_FALSE(window->drawn());
 
-  window->Show(true);
+  window->Show(true, 80);
   EXPECT_TRUE(window->drawn());
   Ecma48Decoder terminal;
   terminal.FillWith("x");  // what the transcript left in the window
@@ -115,6 +118,34 @@ TEST_F(WindowRendererTest, SmallWindowGetsThePlainTranscriptAndTheConsoleOnceItH
   ExpectDecodedShowsModel(terminal, screen);
 }
 
+TEST_F(WindowRendererTest, SmallWindowTurnsTheSpinnerWhileTheProgressRowFitsItsWidth) {
+  auto window = Window(false);
+  Screen screen(*window, printer);
+  Dialogue(screen);
+  NewBytes();
+  const auto step = [&](char glyph) {
+    output.now += 20;
+    screen.Locate(2, 1);
+    screen.Put(static_cast<unsigned char>(glyph));
+    screen.EndLine();
+  };
+  step('|');
+  EXPECT_EQ(NewBytes(), "\n\r|") << "the reply's row completed, the progress row shown";
+  step('/');
+  EXPECT_EQ(NewBytes(), "\r/");
+
+  // The window made one column wide: the row no longer fits, and is shown when it is complete.
+  window->Show(false, 1);
+  step('-');
+  EXPECT_EQ(NewBytes(), "");
+  window->Show(false, kNarrow);
+  step('\\');
+  EXPECT_EQ(NewBytes(), "\r\\");
+  window->Finish();
+  EXPECT_EQ(NewBytes(), "\nRedo from start\nHow many digits? 52\n")
+      << "the progress row completed, not repeated, then the rows still on the screen below it";
+}
+
 TEST_F(WindowRendererTest, WindowMadeSmallGivesTheConsoleUpForTheTranscriptOfItsRows) {
   auto window = Window(true);
   Screen screen(*window, printer);
@@ -122,7 +153,7 @@ TEST_F(WindowRendererTest, WindowMadeSmallGivesTheConsoleUpForTheTranscriptOfIts
   window->Flush();
   NewBytes();
 
-  window->Show(false);
+  window->Show(false, kNarrow);
   const std::string bytes = NewBytes();
   Ecma48Decoder terminal;
   terminal.FillWith("x");
@@ -152,7 +183,7 @@ TEST_F(WindowRendererTest, ChangeWhileTheWindowHoldsTheConsoleRedrawsItWhole) {
   window->Flush();
   NewBytes();
 
-  window->Show(true);
+  window->Show(true, 80);
   Ecma48Decoder terminal;
   terminal.FillWith("x");  // the terminal's own idea of the resized window
   terminal.Feed("\x1b[r\x1b[?7h\x1b[3;9H");
