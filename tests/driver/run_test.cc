@@ -8,6 +8,7 @@
 #include "driver/programs.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/report_line.h"
+#include "tests/support/scripted_run.h"
 
 namespace zelmar {
 namespace {
@@ -19,18 +20,7 @@ struct ProgramRun {
   explicit ProgramRun(const std::string& reply, const ProgramConfig& config = kZelmarB,
                       bool console = true)
       : fakes(true, console) {
-    fakes.keyboard.Type(reply + "\r");
-    fakes.keyboard.Later();
-    fakes.keyboard.Type("x");  // the key that answers a closing prompt
-    fakes.clock.Script({{12, 0, 0, 55},
-                        {12, 0, 1, 0},
-                        {12, 0, 1, 0},
-                        {12, 0, 1, 0},
-                        {12, 0, 1, 0},
-                        {12, 0, 12, 89},
-                        {12, 0, 12, 89},
-                        {12, 0, 12, 89},
-                        {12, 0, 12, 89}});
+    testing::ScriptRun(fakes, reply, testing::SteadyReadings());
     program = &config;
   }
   int Go() { return status = RunProgram(*program, fakes.platform); }

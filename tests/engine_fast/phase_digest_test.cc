@@ -21,9 +21,9 @@ struct ChangeCase {
 // back from its text is the same record.
 TEST(PhaseDigest, FindsAChangeOfAnyOneThing) {
   constexpr std::int16_t kElementCount = 2 * kDigestBlock + 5;  // three blocks, the last short
-  const int last = kElementCount + 1;
+  constexpr int kLast = kElementCount + 1;
   SeriesState state = SeededState(kElementCount);
-  for (int i = 0; i <= last; ++i) {
+  for (int i = 0; i <= kLast; ++i) {
     state.SumArray[i] = i * 3;
     state.TermArray[i] = static_cast<std::int16_t>(i % 10000);
   }
@@ -57,13 +57,12 @@ TEST(PhaseDigest, FindsAChangeOfAnyOneThing) {
       {"SumArray's first element of a block",
        [](SeriesState& s, CountingHooks&) { s.SumArray[kDigestBlock] ^= 1 << 30; },
        "SumArray: " + second_block},
-      {"SumArray's scratch element",
-       [last](SeriesState& s, CountingHooks&) { s.SumArray[last] = -1; },
+      {"SumArray's scratch element", [](SeriesState& s, CountingHooks&) { s.SumArray[kLast] = -1; },
        "SumArray: " + third_block},
       {"TermArray's top bit", [](SeriesState& s, CountingHooks&) { s.TermArray[5000] = -9999; },
        "TermArray: " + second_block},
       {"TermArray's scratch element",
-       [last](SeriesState& s, CountingHooks&) { s.TermArray[last] += 1; },
+       [](SeriesState& s, CountingHooks&) { s.TermArray[kLast] += 1; },
        "TermArray: " + third_block},
       {"Divisor", [](SeriesState& s, CountingHooks&) { s.Divisor = 5; }, "Divisor 5, stored 3\n"},
       {"LeadIndex", [](SeriesState& s, CountingHooks&) { s.LeadIndex = 4; },
@@ -83,7 +82,7 @@ TEST(PhaseDigest, FindsAChangeOfAnyOneThing) {
   };
   for (const ChangeCase& c : cases) {
     SeriesState changed = SeededState(kElementCount);
-    for (int i = 0; i <= last; ++i) {
+    for (int i = 0; i <= kLast; ++i) {
       changed.SumArray[i] = state.SumArray[i];
       changed.TermArray[i] = state.TermArray[i];
     }
