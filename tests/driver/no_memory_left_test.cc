@@ -23,7 +23,7 @@
 #include "platform/terminal/transcript_renderer.h"
 #include "platform/terminal/window_renderer.h"
 #include "tests/driver/failing_allocator.h"
-#include "tests/platform/ecma48_decoder.h"
+#include "tests/support/ecma48_decoder.h"
 #include "tests/platform/renderer_fixture.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/platform_wrappers.h"

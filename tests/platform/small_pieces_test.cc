@@ -8,7 +8,7 @@
 #include "platform/terminal/output_mode.h"
 #include "platform/terminal/terminal_sequences.h"
 #include "platform/terminal/type_ahead.h"
-#include "tests/platform/ecma48_decoder.h"
+#include "tests/support/ecma48_decoder.h"
 #include "tests/platform/renderer_fixture.h"
 
 namespace zelmar {
