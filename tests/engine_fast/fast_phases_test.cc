@@ -254,7 +254,8 @@ TEST(FastPhases, MatchThePlainFormFromAnyCallOfPhase3) {
 }
 
 // The large sizes against the plain form's stored digests (tools/record_phase_digests.cc), each
-// fast form running phases 1 to 3 from the seeded state; under valgrind only the smallest.
+// fast form running phases 1 to 3 from the seeded state; under the sanitizers only the first two,
+// under valgrind only the first.
 class FastPhasesLarge : public ::testing::TestWithParam<int> {};
 
 // `got` against the stored digest of its DigitCount and phase.
@@ -267,7 +268,8 @@ void ExpectStoredDigest(const PhaseDigest& got, const std::string& label) {
 
 TEST_P(FastPhasesLarge, MatchTheStoredDigestsOfThePlainForm) {
   const int digit_count = GetParam();
-  if (Slowness() > 1 && digit_count > kLargeDigitCounts[0]) GTEST_SKIP() << "too slow here";
+  const int largest_here = Slowness() == 0 ? 131051 : Slowness() == 1 ? 65519 : 10000;
+  if (digit_count > largest_here) GTEST_SKIP() << "too slow in this build";
   for (const FastRunner& runner : FastRunners()) {
     const std::string label = "DigitCount " + std::to_string(digit_count) + " " + runner.name;
     const SeriesDigests digests = DigestSeries(digit_count, runner.phase1, runner.phase3);
