@@ -9,11 +9,8 @@
 #include "console/fatal_error.h"
 #include "tests/support/fake_platform.h"
 
-namespace zelmar {
+namespace zelmar::testing {
 namespace {
-
-using testing::FakeDisplay;
-using testing::FakePrinter;
 
 class ScreenTest : public ::testing::Test {
  protected:
@@ -222,4 +219,4 @@ TEST_F(ScreenTest, FailingPrinterEndsTheRunWithItsMessage) {
 }
 
 }  // namespace
-}  // namespace zelmar
+}  // namespace zelmar::testing

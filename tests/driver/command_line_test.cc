@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace zelmar {
+namespace zelmar::testing {
 namespace {
 
 using Action = CommandLine::Action;
@@ -100,4 +100,4 @@ TEST(CommandLine, AReplyHoldsAtMost255Characters) {
 }
 
 }  // namespace
-}  // namespace zelmar
+}  // namespace zelmar::testing

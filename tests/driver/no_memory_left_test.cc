@@ -23,19 +23,14 @@
 #include "platform/terminal/transcript_renderer.h"
 #include "platform/terminal/window_renderer.h"
 #include "tests/driver/failing_allocator.h"
-#include "tests/support/ecma48_decoder.h"
 #include "tests/platform/renderer_fixture.h"
+#include "tests/support/ecma48_decoder.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/platform_wrappers.h"
 #include "tests/support/report_line.h"
 
-namespace zelmar {
+namespace zelmar::testing {
 namespace {
-
-using testing::Ecma48Decoder;
-using testing::FakeDisplay;
-using testing::FakePlatform;
-using testing::RendererOutput;
 
 /// Where the screen goes, as the real program chooses it.
 enum class Output {
@@ -512,4 +507,4 @@ TEST(NoMemoryLeft, TheOtherWaysToEndAreReportedWholeWithNoMemoryLeft) {
 }
 
 }  // namespace
-}  // namespace zelmar
+}  // namespace zelmar::testing

@@ -14,12 +14,8 @@
 #include "tests/support/fake_platform.h"
 #include "tests/support/report_line.h"
 
-namespace zelmar {
+namespace zelmar::testing {
 namespace {
-
-using testing::AllocationFault;
-using testing::Counted;
-using testing::FakePlatform;
 
 /// One run with `reply` typed and a key for the closing prompt; only the run itself is armed.
 struct Trial {
@@ -111,4 +107,4 @@ TEST(OutOfMemory, AnyAllocationThatFailsEndsTheRunThroughTheReport) {
 }
 
 }  // namespace
-}  // namespace zelmar
+}  // namespace zelmar::testing

@@ -10,10 +10,8 @@
 #include "tests/support/report_line.h"
 #include "tests/support/scripted_run.h"
 
-namespace zelmar {
+namespace zelmar::testing {
 namespace {
-
-using testing::FakePlatform;
 
 /// One run of a program on the fakes, with `reply` typed at the prompt.
 struct ProgramRun {
@@ -330,4 +328,4 @@ TEST(Run, EndOfInputAtThePromptIsReportedOnTheRowBelow) {
 }
 
 }  // namespace
-}  // namespace zelmar
+}  // namespace zelmar::testing

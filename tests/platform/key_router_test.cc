@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace zelmar {
+namespace zelmar::testing {
 namespace {
 
 /// One read from the terminal: its bytes and the time it was made, in milliseconds.
@@ -196,4 +196,4 @@ TEST(RequestFlagsTest, WindowChangeStaysPendingUntilTakenAndIsNoKeyRequest) {
 }
 
 }  // namespace
-}  // namespace zelmar
+}  // namespace zelmar::testing

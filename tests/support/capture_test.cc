@@ -4,7 +4,7 @@
 
 #include "tests/support/tmux_session.h"
 
-namespace zelmar::e2e {
+namespace zelmar::testing {
 namespace {
 
 // A pane capture read through the terminal decoder: glyphs by row, colours in the text cell's
@@ -42,4 +42,4 @@ TEST(ParseCapture, ReadsGlyphsAndColoursOfEachRow) {
 }
 
 }  // namespace
-}  // namespace zelmar::e2e
+}  // namespace zelmar::testing

@@ -16,7 +16,7 @@
 #include "tests/support/ecma48_decoder.h"
 #include "tests/support/shell_command.h"
 
-namespace zelmar::e2e {
+namespace zelmar::testing {
 
 namespace {
 
@@ -373,4 +373,4 @@ bool TmuxSession::SeqScrollsNormally(PaneScreen* last) {
   return true;
 }
 
-}  // namespace zelmar::e2e
+}  // namespace zelmar::testing

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace zelmar::e2e {
+namespace zelmar::testing {
 
 /// One cell of a terminal pane as tmux holds it.
 struct PaneCell {
@@ -141,4 +141,4 @@ class TmuxSession {
   int checks_ = 0;
 };
 
-}  // namespace zelmar::e2e
+}  // namespace zelmar::testing
