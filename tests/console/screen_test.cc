@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "console/fatal_error.h"
+#include "run_guards/fatal_error.h"
 #include "tests/support/fake_platform.h"
 
 namespace zelmar::testing {

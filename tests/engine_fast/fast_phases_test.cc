@@ -9,11 +9,11 @@
 #include <utility>
 #include <vector>
 
-#include "console/fatal_error.h"
 #include "engine/fast/phase1_arctan5.h"
 #include "engine/fast/phase3_arctan239.h"
 #include "engine/fast/wavefront.h"
 #include "engine/phases.h"
+#include "run_guards/fatal_error.h"
 #include "tests/engine/series_fixture.h"
 #include "tests/engine_fast/phase_digest.h"
 
