@@ -28,6 +28,7 @@
 #include "tests/support/fake_platform.h"
 #include "tests/support/platform_wrappers.h"
 #include "tests/support/report_line.h"
+#include "tests/support/scripted_run.h"
 
 namespace zelmar::testing {
 namespace {
@@ -216,11 +217,8 @@ class NoMemoryRun {
         files_(fakes.files, moment) {
     MakeRenderer();
     if (setup.reply != nullptr) {
-      fakes.keyboard.Type(std::string(setup.reply) + "\r");
-      fakes.keyboard.Later();
       // A break empties the keyboard once more before the closing prompt does.
-      if (setup.break_at_check != 0) fakes.keyboard.Later();
-      fakes.keyboard.Type("x");
+      testing::ScriptKeys(fakes.keyboard, setup.reply, setup.break_at_check != 0 ? 2 : 1);
     }
     if (setup.echo) fakes.keyboard.RequestAt(1, {.echo_toggles = 1});
     if (setup.break_at_check != 0) {

@@ -13,6 +13,7 @@
 #include "tests/driver/failing_allocator.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/report_line.h"
+#include "tests/support/scripted_run.h"
 
 namespace zelmar::testing {
 namespace {
@@ -20,9 +21,7 @@ namespace {
 /// One run with `reply` typed and a key for the closing prompt; only the run itself is armed.
 struct Trial {
   Trial(const ProgramConfig& config, const std::string& reply, Counted counted, long fail_at) {
-    fakes.keyboard.Type(reply + "\r");
-    fakes.keyboard.Later();
-    fakes.keyboard.Type("x");
+    ScriptKeys(fakes.keyboard, reply);
     testing::ArmAllocationFault(AllocationFault{counted, fail_at, /*lasting=*/false});
     status = RunProgram(config, fakes.platform);
     fired = testing::RefusedAllocations() != 0;

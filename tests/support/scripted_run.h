@@ -23,14 +23,20 @@ inline std::vector<TimeOfDay> SteadyReadings() {
           {12, 0, 12, 89}, {12, 0, 12, 89}, {12, 0, 12, 89}, {12, 0, 12, 89}};
 }
 
-/// Scripts one run of a program on `fakes`: `reply` and Enter typed at the prompt, then, pressed
-/// later (so that the program's emptying of the keyboard keeps it), a key that answers a closing
-/// prompt; and the clock's readings.
+/// Scripts the keys of one run: `reply` and Enter typed at the prompt, then, pressed after
+/// `emptyings` emptyings of the keyboard (the closing prompt's own, and one more for a break that
+/// comes before it), so that they leave it, a key that answers a closing prompt.
+inline void ScriptKeys(FakeKeyboard& keyboard, std::string_view reply, int emptyings = 1) {
+  keyboard.Type(std::string(reply) + "\r");
+  for (int i = 0; i < emptyings; ++i) keyboard.Later();
+  keyboard.Type("x");
+}
+
+/// Scripts one run of a program on `fakes`: its keys as ScriptKeys gives them, and the clock's
+/// readings.
 inline void ScriptRun(FakePlatform& fakes, std::string_view reply,
                       std::vector<TimeOfDay> readings) {
-  fakes.keyboard.Type(std::string(reply) + "\r");
-  fakes.keyboard.Later();
-  fakes.keyboard.Type("x");
+  ScriptKeys(fakes.keyboard, reply);
   fakes.clock.Script(std::move(readings));
 }
 
