@@ -1,5 +1,6 @@
 #include "tests/support/sha256.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace zelmar::testing {
