@@ -20,7 +20,7 @@
 namespace zelmar::testing {
 namespace {
 
-using Phase = SeriesPhase;
+using Phase = std::function<void(SeriesState&, PhaseHooks&)>;
 
 // 0 in an optimised build; 1 under the sanitizers and the emulator of a cross build; 2 under
 // valgrind.
