@@ -4,9 +4,9 @@
 #include <optional>
 #include <string_view>
 
-#include "console/fatal_error.h"
 #include "console/screen.h"
 #include "platform/platform.h"
+#include "run_guards/fatal_error.h"
 
 namespace zelmar {
 

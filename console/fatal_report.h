@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "console/fatal_error.h"
+#include "run_guards/fatal_error.h"
 
 namespace zelmar {
 

@@ -2,7 +2,7 @@
 
 #include <cerrno>
 
-#include "console/fatal_error.h"
+#include "run_guards/fatal_error.h"
 
 namespace zelmar {
 

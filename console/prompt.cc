@@ -4,9 +4,9 @@
 #include <string>
 #include <utility>
 
-#include "console/fatal_error.h"
 #include "console/line_editor.h"
 #include "console/reply_parser.h"
+#include "run_guards/fatal_error.h"
 
 namespace zelmar {
 

@@ -2,8 +2,8 @@
 
 #include <cerrno>
 
-#include "console/fatal_error.h"
 #include "console/file_errors.h"
+#include "run_guards/fatal_error.h"
 
 namespace zelmar {
 

@@ -1,6 +1,6 @@
 #include "driver/progress_row.h"
 
-#include "console/checked.h"
+#include "run_guards/checked.h"
 
 namespace zelmar {
 

@@ -2,12 +2,12 @@
 
 #include <new>
 
-#include "console/checked.h"
 #include "console/console.h"
 #include "console/text_sink.h"
 #include "driver/progress_row.h"
 #include "driver/run_state.h"
 #include "engine/phases.h"
+#include "run_guards/checked.h"
 #include "writers/summary_lines.h"
 #include "writers/write_result.h"
 

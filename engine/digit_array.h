@@ -4,7 +4,7 @@
 #include <memory>
 #include <new>
 
-#include "console/fatal_error.h"
+#include "run_guards/fatal_error.h"
 
 namespace zelmar {
 

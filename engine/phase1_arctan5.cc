@@ -1,9 +1,9 @@
 #include <cstdint>
 
-#include "console/checked.h"
 #include "engine/arctan5_half_pass.h"
 #include "engine/phases.h"
 #include "engine/series_constants.h"
+#include "run_guards/checked.h"
 
 namespace zelmar {
 namespace {

@@ -1,8 +1,8 @@
 #include <cstdint>
 
-#include "console/checked.h"
 #include "engine/phases.h"
 #include "engine/series_constants.h"
+#include "run_guards/checked.h"
 
 namespace zelmar {
 namespace {

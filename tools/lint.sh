@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Lints the tree: clang-tidy (the checks of .clang-tidy, every finding an error) over each source
-# file of the compile database in BUILD_DIR (default build/tidy, made by `cmake --preset tidy`),
-# and clang-format's check over every C++ file that git knows. Exits non-zero on any finding.
+# Lints the tree: the layer check (tools/check_layers.sh: no file includes a header of a layer
+# above it or outside what its folder may use), clang-tidy (the checks of .clang-tidy, every
+# finding an error) over each source file of the compile database in BUILD_DIR (default
+# build/tidy, made by `cmake --preset tidy`), and clang-format's check over every C++ file that
+# git knows. Exits non-zero on any finding.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/tidy}
@@ -11,6 +13,8 @@ database=$build/compile_commands.json
 tidy=$(command -v clang-tidy-14 || command -v clang-tidy)
 format=$(command -v clang-format-14 || command -v clang-format)
 status=0
+
+tools/check_layers.sh || status=1
 
 # The project's own translation units, once each (the fuzz targets compile the console again).
 mapfile -t sources < <(grep -o '"file": *"[^"]*"' "$database" | sed 's/^"file": *"//; s/"$//' |

@@ -3,11 +3,11 @@
 #include <string>
 #include <string_view>
 
-#include "console/checked.h"
 #include "console/number_format.h"
 #include "console/result_file.h"
 #include "console/text_operations.h"
 #include "console/text_sink.h"
+#include "run_guards/checked.h"
 #include "writers/summary_lines.h"
 
 namespace zelmar {

@@ -7,7 +7,7 @@
 
 #include "console/number_format.h"
 
-namespace zelmar {
+namespace zelmar::testing {
 namespace {
 
 TEST(ClockReadingTest, SecondsSinceMidnightRoundedOnce) {
@@ -53,4 +53,4 @@ TEST(ClockReadingTest, NoTimeElapsed) {
 }
 
 }  // namespace
-}  // namespace zelmar
+}  // namespace zelmar::testing

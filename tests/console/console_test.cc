@@ -8,10 +8,8 @@
 
 #include "tests/support/fake_platform.h"
 
-namespace zelmar {
+namespace zelmar::testing {
 namespace {
-
-using testing::FakePlatform;
 
 constexpr const char* kClosingPrompt = "Hit any key to return to system";
 
@@ -204,4 +202,4 @@ TEST_F(ConsoleTest, TerminateRequestCarriesItsExitStatus) {
 }
 
 }  // namespace
-}  // namespace zelmar
+}  // namespace zelmar::testing

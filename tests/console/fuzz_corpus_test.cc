@@ -9,7 +9,7 @@
 
 #include "fuzz/fuzz_properties.h"
 
-namespace zelmar {
+namespace zelmar::testing {
 namespace {
 
 std::vector<std::filesystem::path> Seeds(const std::string& target) {
@@ -49,4 +49,4 @@ TEST(FuzzCorpusTest, ReplyParserSeedsAreLineEditorInputsToo) {
 }
 
 }  // namespace
-}  // namespace zelmar
+}  // namespace zelmar::testing

@@ -7,11 +7,8 @@
 
 #include "tests/support/fake_platform.h"
 
-namespace zelmar {
+namespace zelmar::testing {
 namespace {
-
-using testing::FakeDisplay;
-using testing::FakePrinter;
 
 class LineEditorTest : public ::testing::Test {
  protected:
@@ -281,4 +278,4 @@ TEST_F(LineEditorTest, PrinterEchoGetsEveryCharacterWrittenErasedOnesIncluded) {
 }
 
 }  // namespace
-}  // namespace zelmar
+}  // namespace zelmar::testing

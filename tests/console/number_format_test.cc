@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace zelmar {
+namespace zelmar::testing {
 namespace {
 
 TEST(NumberFormatTest, SinglePrecisionItems) {
@@ -79,4 +79,4 @@ TEST(NumberFormatTest, SixteenBitValuesLookLike32BitOnes) {
 }
 
 }  // namespace
-}  // namespace zelmar
+}  // namespace zelmar::testing

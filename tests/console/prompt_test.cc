@@ -9,10 +9,8 @@
 #include "console/line_editor.h"
 #include "tests/support/fake_platform.h"
 
-namespace zelmar {
+namespace zelmar::testing {
 namespace {
-
-using testing::FakePlatform;
 
 constexpr const char* kPrompt = "How many digits";
 
@@ -360,4 +358,4 @@ TEST_F(StreamPromptTest, EndOfInputAfterARetry) {
 }
 
 }  // namespace
-}  // namespace zelmar
+}  // namespace zelmar::testing

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace zelmar {
+namespace zelmar::testing {
 namespace {
 
 using Kind = ReplyOutcome::Kind;
@@ -197,4 +197,4 @@ TEST(ReplyParserTest, LongRepliesNeverReadPastTheirEnd) {
 }
 
 }  // namespace
-}  // namespace zelmar
+}  // namespace zelmar::testing

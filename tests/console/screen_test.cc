@@ -6,14 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "console/fatal_error.h"
+#include "run_guards/fatal_error.h"
 #include "tests/support/fake_platform.h"
 
-namespace zelmar {
+namespace zelmar::testing {
 namespace {
-
-using testing::FakeDisplay;
-using testing::FakePrinter;
 
 class ScreenTest : public ::testing::Test {
  protected:
@@ -222,4 +219,4 @@ TEST_F(ScreenTest, FailingPrinterEndsTheRunWithItsMessage) {
 }
 
 }  // namespace
-}  // namespace zelmar
+}  // namespace zelmar::testing

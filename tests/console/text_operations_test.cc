@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace zelmar {
+namespace zelmar::testing {
 namespace {
 
 TEST(TextOperationsTest, DecimalText) {
@@ -33,4 +33,4 @@ TEST(TextOperationsTest, JoinAndLastCharacters) {
 }
 
 }  // namespace
-}  // namespace zelmar
+}  // namespace zelmar::testing

@@ -12,11 +12,8 @@
 #include "platform/cell_grid.h"
 #include "tests/driver/recorded_run.h"
 
-namespace zelmar {
+namespace zelmar::testing {
 namespace {
-
-using testing::FakeDisplay;
-using testing::RecordedRun;
 
 struct Size {
   const ProgramConfig* program;
@@ -191,4 +188,4 @@ TEST_P(BreakPoints, PrintEchoBetweenTwoChecksPrintsWhatTheConsoleWroteMeanwhile)
 INSTANTIATE_TEST_SUITE_P(Sizes, BreakPoints, ::testing::ValuesIn(kSizes), Name);
 
 }  // namespace
-}  // namespace zelmar
+}  // namespace zelmar::testing

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-namespace zelmar {
+namespace zelmar::testing {
 namespace {
 
 using Action = CommandLine::Action;
@@ -145,4 +145,4 @@ TEST(CommandLine, ALongerArgumentKeepsItsFirst255Characters) {
 }
 
 }  // namespace
-}  // namespace zelmar
+}  // namespace zelmar::testing

@@ -11,11 +11,8 @@
 #include "tests/driver/recorded_run.h"
 #include "tests/support/report_line.h"
 
-namespace zelmar {
+namespace zelmar::testing {
 namespace {
-
-using testing::FakeDisplay;
-using testing::RecordedRun;
 
 struct ErrorClass {
   int error;
@@ -129,4 +126,4 @@ TEST_P(FileFaults, EveryOperationFailsInTurnWithEveryErrorClass) {
 INSTANTIATE_TEST_SUITE_P(Sizes, FileFaults, ::testing::ValuesIn(kSizes), Name);
 
 }  // namespace
-}  // namespace zelmar
+}  // namespace zelmar::testing

@@ -23,18 +23,15 @@
 #include "platform/terminal/transcript_renderer.h"
 #include "platform/terminal/window_renderer.h"
 #include "tests/driver/failing_allocator.h"
-#include "tests/platform/ecma48_decoder.h"
 #include "tests/platform/renderer_fixture.h"
+#include "tests/support/ecma48_decoder.h"
 #include "tests/support/fake_platform.h"
+#include "tests/support/platform_wrappers.h"
 #include "tests/support/report_line.h"
+#include "tests/support/scripted_run.h"
 
-namespace zelmar {
+namespace zelmar::testing {
 namespace {
-
-using testing::Ecma48Decoder;
-using testing::FakeDisplay;
-using testing::FakePlatform;
-using testing::RendererOutput;
 
 /// Where the screen goes, as the real program chooses it.
 enum class Output {
@@ -116,62 +113,53 @@ std::string ShownByDumbTerminal(std::string_view bytes) {
 
 /// The screen as the program draws it: kept as cells by the fake display, and turned into bytes
 /// by the renderer the real program would use.
-class ScreenUnderTest final : public Display {
+class ScreenUnderTest final : public testing::DisplayWrapper {
  public:
   ScreenUnderTest(FakeDisplay& cells, ScreenRenderer& renderer, std::function<void()> reply_taken)
-      : cells_(cells), renderer_(renderer), reply_taken_(std::move(reply_taken)) {}
+      : DisplayWrapper(renderer), cells_(cells), reply_taken_(std::move(reply_taken)) {}
 
   void Clear(Colour colour) override {
     cells_.Clear(colour);
-    renderer_.Clear(colour);
+    DisplayWrapper::Clear(colour);
   }
   void Put(int row, int column, unsigned char ch, Colour colour) override {
     cells_.Put(row, column, ch, colour);
-    renderer_.Put(row, column, ch, colour);
+    DisplayWrapper::Put(row, column, ch, colour);
   }
   void ScrollUp(Colour colour) override {
     cells_.ScrollUp(colour);
-    renderer_.ScrollUp(colour);
+    DisplayWrapper::ScrollUp(colour);
   }
   void MoveCursor(int row, int column) override {
     cells_.MoveCursor(row, column);
-    renderer_.MoveCursor(row, column);
+    DisplayWrapper::MoveCursor(row, column);
   }
-  void LineEnded() override { renderer_.LineEnded(); }
-  void Flush() override { renderer_.Flush(); }
-  void BeforeKeyWait() override { renderer_.BeforeKeyWait(); }
-  void Finish() override { renderer_.Finish(); }
   void ReplyTaken() override {
     reply_taken_();
-    renderer_.ReplyTaken();
+    DisplayWrapper::ReplyTaken();
   }
 
  private:
   FakeDisplay& cells_;
-  ScreenRenderer& renderer_;
   std::function<void()> reply_taken_;
 };
 
 /// The fake keyboard, and a window that gets too small while the closing key is awaited.
-class KeyboardUnderTest final : public Keyboard {
+class KeyboardUnderTest final : public testing::KeyboardWrapper {
  public:
-  KeyboardUnderTest(Keyboard& keys, const FakeDisplay& screen) : keys_(keys), screen_(screen) {}
+  KeyboardUnderTest(Keyboard& keys, const FakeDisplay& screen)
+      : KeyboardWrapper(keys), screen_(screen) {}
 
-  KeyRequests TakeRequests() override { return keys_.TakeRequests(); }
-  void WaitForPauseEnd() override { keys_.WaitForPauseEnd(); }
   Key ReadKey() override {
     const bool closing = ClosingPromptShown();
     if (closing && shrinking_window != nullptr) {
       shrinking_window->Show(false, 40);
       shrinking_window = nullptr;
     }
-    const Key key = keys_.ReadKey();
+    const Key key = KeyboardWrapper::ReadKey();
     if (closing && key.kind == Key::Kind::kByte) closing_key = key.byte;
     return key;
   }
-  bool IsInteractive() const override { return keys_.IsInteractive(); }
-  void Discard() override { keys_.Discard(); }
-  int TakeOutputError() override { return keys_.TakeOutputError(); }
 
   WindowRenderer* shrinking_window = nullptr;
   /// The key that answered the closing prompt, 0 for none.
@@ -184,41 +172,37 @@ class KeyboardUnderTest final : public Keyboard {
     return screen_.cells().RowText(screen_.cursor_row) == kClosingPrompt;
   }
 
-  Keyboard& keys_;
   const FakeDisplay& screen_;
 };
 
 /// The fake clock; memory may run out as the start time is taken, once the arrays are made.
-class ClockUnderTest final : public Clock {
+class ClockUnderTest final : public testing::ClockWrapper {
  public:
-  ClockUnderTest(Clock& clock, Moment moment) : clock_(clock), moment_(moment) {}
+  ClockUnderTest(Clock& clock, Moment moment) : ClockWrapper(clock), moment_(moment) {}
 
   TimeOfDay Now() override {
     if (moment_ == Moment::kStartTime && ++readings_ == 1) testing::RunOutOfMemory();
-    return clock_.Now();
+    return ClockWrapper::Now();
   }
-  void Sleep(int milliseconds) override { clock_.Sleep(milliseconds); }
 
  private:
-  Clock& clock_;
   Moment moment_;
   int readings_ = 0;
 };
 
 /// The fake file system, with memory running out as the result file is created or just after.
-class FilesUnderTest final : public FileSystem {
+class FilesUnderTest final : public testing::FileSystemWrapper {
  public:
-  FilesUnderTest(FileSystem& files, Moment moment) : files_(files), moment_(moment) {}
+  FilesUnderTest(FileSystem& files, Moment moment) : FileSystemWrapper(files), moment_(moment) {}
 
   int Create(std::string_view dos_path, std::unique_ptr<OutputFile>& file) override {
     if (moment_ == Moment::kFileCreate) testing::RunOutOfMemory();
-    const int error = files_.Create(dos_path, file);
+    const int error = FileSystemWrapper::Create(dos_path, file);
     if (moment_ == Moment::kFileOpen && error == 0) testing::RunOutOfMemory();
     return error;
   }
 
  private:
-  FileSystem& files_;
   Moment moment_;
 };
 
@@ -233,11 +217,8 @@ class NoMemoryRun {
         files_(fakes.files, moment) {
     MakeRenderer();
     if (setup.reply != nullptr) {
-      fakes.keyboard.Type(std::string(setup.reply) + "\r");
-      fakes.keyboard.Later();
       // A break empties the keyboard once more before the closing prompt does.
-      if (setup.break_at_check != 0) fakes.keyboard.Later();
-      fakes.keyboard.Type("x");
+      testing::ScriptKeys(fakes.keyboard, setup.reply, setup.break_at_check != 0 ? 2 : 1);
     }
     if (setup.echo) fakes.keyboard.RequestAt(1, {.echo_toggles = 1});
     if (setup.break_at_check != 0) {
@@ -524,4 +505,4 @@ TEST(NoMemoryLeft, TheOtherWaysToEndAreReportedWholeWithNoMemoryLeft) {
 }
 
 }  // namespace
-}  // namespace zelmar
+}  // namespace zelmar::testing

@@ -13,20 +13,15 @@
 #include "tests/driver/failing_allocator.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/report_line.h"
+#include "tests/support/scripted_run.h"
 
-namespace zelmar {
+namespace zelmar::testing {
 namespace {
-
-using testing::AllocationFault;
-using testing::Counted;
-using testing::FakePlatform;
 
 /// One run with `reply` typed and a key for the closing prompt; only the run itself is armed.
 struct Trial {
   Trial(const ProgramConfig& config, const std::string& reply, Counted counted, long fail_at) {
-    fakes.keyboard.Type(reply + "\r");
-    fakes.keyboard.Later();
-    fakes.keyboard.Type("x");
+    ScriptKeys(fakes.keyboard, reply);
     testing::ArmAllocationFault(AllocationFault{counted, fail_at, /*lasting=*/false});
     status = RunProgram(config, fakes.platform);
     fired = testing::RefusedAllocations() != 0;
@@ -111,4 +106,4 @@ TEST(OutOfMemory, AnyAllocationThatFailsEndsTheRunThroughTheReport) {
 }
 
 }  // namespace
-}  // namespace zelmar
+}  // namespace zelmar::testing

@@ -3,23 +3,21 @@
 #include <string_view>
 
 #include "driver/run.h"
+#include "tests/support/platform_wrappers.h"
+#include "tests/support/scripted_run.h"
 
 namespace zelmar::testing {
 
 /// The fake keyboard, with a look at the run at every break check.
-class RecordedRun::Keys final : public Keyboard {
+class RecordedRun::Keys final : public KeyboardWrapper {
  public:
-  Keys(RecordedRun& run, FakeKeyboard& keys) : run_(run), keys_(keys) {}
+  Keys(RecordedRun& run, FakeKeyboard& keys) : KeyboardWrapper(keys), run_(run), keys_(keys) {}
 
   KeyRequests TakeRequests() override {
-    const KeyRequests requests = keys_.TakeRequests();
+    const KeyRequests requests = KeyboardWrapper::TakeRequests();
     run_.OnCheck(keys_.checks);
     return requests;
   }
-  void WaitForPauseEnd() override { keys_.WaitForPauseEnd(); }
-  Key ReadKey() override { return keys_.ReadKey(); }
-  bool IsInteractive() const override { return keys_.IsInteractive(); }
-  void Discard() override { keys_.Discard(); }
 
  private:
   RecordedRun& run_;
@@ -29,31 +27,29 @@ class RecordedRun::Keys final : public Keyboard {
 /// The fake display, turning what it is shown back into the console's bytes: every character
 /// put, and CR LF wherever the cursor goes on to column 1 of the next row or the rows scroll,
 /// which is what a line end does and nothing else in a run does.
-class RecordedRun::Shown final : public Display {
+class RecordedRun::Shown final : public DisplayWrapper {
  public:
-  Shown(RecordedRun& run, FakeDisplay& display) : run_(run), display_(display) {}
+  Shown(RecordedRun& run, FakeDisplay& display) : DisplayWrapper(display), run_(run) {}
 
   void Clear(Colour colour) override {
-    display_.Clear(colour);
+    DisplayWrapper::Clear(colour);
     row_ = 1;
   }
   void Put(int row, int column, unsigned char ch, Colour colour) override {
-    display_.Put(row, column, ch, colour);
+    DisplayWrapper::Put(row, column, ch, colour);
     Byte(static_cast<char>(ch));
     row_ = row;
   }
   void ScrollUp(Colour colour) override {
-    display_.ScrollUp(colour);
+    DisplayWrapper::ScrollUp(colour);
     LineEnd();
     row_ = 24;
   }
   void MoveCursor(int row, int column) override {
-    display_.MoveCursor(row, column);
+    DisplayWrapper::MoveCursor(row, column);
     if (column == 1 && row == row_ + 1) LineEnd();
     row_ = row;
   }
-  void Flush() override { display_.Flush(); }
-  void BeforeKeyWait() override { display_.BeforeKeyWait(); }
 
  private:
   void LineEnd() {
@@ -66,44 +62,43 @@ class RecordedRun::Shown final : public Display {
   }
 
   RecordedRun& run_;
-  FakeDisplay& display_;
   int row_ = 1;
 };
 
 /// The fake file system, noting the display when the result file is created and the file's
 /// length after every operation.
-class RecordedRun::Files final : public FileSystem {
+class RecordedRun::Files final : public FileSystemWrapper {
  public:
-  Files(RecordedRun& run, FakeFileSystem& files) : run_(run), files_(files) {}
+  Files(RecordedRun& run, FakeFileSystem& files)
+      : FileSystemWrapper(files), run_(run), files_(files) {}
 
   int Create(std::string_view dos_path, std::unique_ptr<OutputFile>& file) override {
     run_.shown_at_open_ = run_.fakes.display;
     std::unique_ptr<OutputFile> inner;
-    const int error = files_.Create(dos_path, inner);
+    const int error = FileSystemWrapper::Create(dos_path, inner);
     Note();
     if (error == 0) file = std::make_unique<File>(*this, std::move(inner));
     return error;
   }
 
  private:
-  class File final : public OutputFile {
+  class File final : public OutputFileWrapper {
    public:
     File(Files& files, std::unique_ptr<OutputFile> inner)
-        : files_(files), inner_(std::move(inner)) {}
+        : OutputFileWrapper(std::move(inner)), files_(files) {}
     int Write(std::string_view bytes) override {
-      const int error = inner_->Write(bytes);
+      const int error = OutputFileWrapper::Write(bytes);
       files_.Note();
       return error;
     }
     int Close() override {
-      const int error = inner_->Close();
+      const int error = OutputFileWrapper::Close();
       files_.Note();
       return error;
     }
 
    private:
     Files& files_;
-    std::unique_ptr<OutputFile> inner_;
   };
 
   void Note() {
@@ -123,19 +118,7 @@ RecordedRun::RecordedRun(const ProgramConfig& config, std::int32_t DigitCount)
       files_(std::make_unique<Files>(*this, fakes.files)),
       platform_(std::make_unique<Platform>(
           Platform{*shown_, *keys_, fakes.clock, *files_, fakes.printer, true, true})) {
-  fakes.keyboard.Type(std::to_string(DigitCount) + "\r");
-  fakes.keyboard.Later();
-  fakes.keyboard.Type("x");  // the key that answers a closing prompt
-  // Start time, four readings for the file and four for the console, each one different.
-  fakes.clock.Script({{12, 0, 0, 55},
-                      {12, 0, 1, 0},
-                      {12, 0, 2, 10},
-                      {12, 0, 3, 20},
-                      {12, 0, 4, 30},
-                      {12, 0, 12, 89},
-                      {12, 1, 0, 0},
-                      {13, 0, 0, 0},
-                      {14, 0, 0, 1}});
+  ScriptRun(fakes, std::to_string(DigitCount), DistinctReadings());
 }
 
 RecordedRun::~RecordedRun() = default;

@@ -8,29 +8,17 @@
 #include "driver/programs.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/report_line.h"
+#include "tests/support/scripted_run.h"
 
-namespace zelmar {
+namespace zelmar::testing {
 namespace {
-
-using testing::FakePlatform;
 
 /// One run of a program on the fakes, with `reply` typed at the prompt.
 struct ProgramRun {
   explicit ProgramRun(const std::string& reply, const ProgramConfig& config = kZelmarB,
                       bool console = true)
       : fakes(true, console) {
-    fakes.keyboard.Type(reply + "\r");
-    fakes.keyboard.Later();
-    fakes.keyboard.Type("x");  // the key that answers a closing prompt
-    fakes.clock.Script({{12, 0, 0, 55},
-                        {12, 0, 1, 0},
-                        {12, 0, 1, 0},
-                        {12, 0, 1, 0},
-                        {12, 0, 1, 0},
-                        {12, 0, 12, 89},
-                        {12, 0, 12, 89},
-                        {12, 0, 12, 89},
-                        {12, 0, 12, 89}});
+    testing::ScriptRun(fakes, reply, testing::SteadyReadings());
     program = &config;
   }
   int Go() { return status = RunProgram(*program, fakes.platform); }
@@ -340,4 +328,4 @@ TEST(Run, EndOfInputAtThePromptIsReportedOnTheRowBelow) {
 }
 
 }  // namespace
-}  // namespace zelmar
+}  // namespace zelmar::testing

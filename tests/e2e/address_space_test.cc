@@ -14,12 +14,8 @@
 #include "tests/support/report_line.h"
 #include "tests/support/scratch_folder.h"
 
-namespace zelmar {
+namespace zelmar::testing {
 namespace {
-
-using testing::ChildLaunch;
-using testing::ChildOutcome;
-using testing::ScratchFolder;
 
 struct Program : testing::ProgramUnderTest {
   /// A request for the largest arrays the program creates, and the report it ends with once
@@ -138,4 +134,4 @@ TEST(AddressSpace, EveryLimitFromTheStartOnEndsThroughTheReport) {
 }
 
 }  // namespace
-}  // namespace zelmar
+}  // namespace zelmar::testing

@@ -31,12 +31,8 @@
 #include "tests/support/shell_command.h"
 #include "tests/support/tmux_session.h"
 
-namespace zelmar {
+namespace zelmar::testing {
 namespace {
-
-using e2e::PaneScreen;
-using e2e::TmuxSession;
-using testing::RunStage;
 
 enum class Way {
   kTerminate,
@@ -131,9 +127,10 @@ class InTheBackground : public ::testing::TestWithParam<Trial> {
   /// Starts the program under the helper and puts it in the background at the trial's stage.
   void PutInTheBackgroundAtTheStage() {
     const std::string steps = trial().started_in_background ? "fg" : "stop,bg,fg";
-    tmux.Run(e2e::ShellQuote(ZELMAR_JOB_CONTROL_PATH) +
+    tmux.Run(testing::ShellQuote(ZELMAR_JOB_CONTROL_PATH) +
              (trial().started_in_background ? " --started-in-background " : " ") +
-             e2e::ShellQuote(ReportPath()) + " " + steps + " " + e2e::ShellQuote(ZELMAR_B_PATH));
+             testing::ShellQuote(ReportPath()) + " " + steps + " " +
+             testing::ShellQuote(ZELMAR_B_PATH));
     PaneScreen s;
     ASSERT_TRUE(tmux.WaitForText("How many digits?", &s)) << s.Dump();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -321,4 +318,4 @@ std::string Name(const ::testing::TestParamInfo<Trial>& trial) { return TrialNam
 INSTANTIATE_TEST_SUITE_P(Stages, InTheBackground, ::testing::ValuesIn(AllTrials()), Name);
 
 }  // namespace
-}  // namespace zelmar
+}  // namespace zelmar::testing

@@ -11,7 +11,7 @@
 #include "tests/support/scratch_folder.h"
 #include "tests/support/shell_command.h"
 
-namespace zelmar::e2e {
+namespace zelmar::testing {
 namespace {
 
 namespace fs = std::filesystem;
@@ -183,4 +183,4 @@ TEST_F(SmallFileSystemTest, ReadOnlyMediumIsPermissionDenied) {
 }
 
 }  // namespace
-}  // namespace zelmar::e2e
+}  // namespace zelmar::testing

@@ -15,7 +15,7 @@
 #include "tests/support/pty_run.h"
 #include "tests/support/scratch_folder.h"
 
-namespace zelmar::e2e {
+namespace zelmar::testing {
 namespace {
 
 TEST(HangUpTest, RunEndsAtOnceWithTheStatusOfSigHup) {
@@ -75,4 +75,4 @@ TEST(HangUpTest, RunEndsAtOnceWithTheStatusOfSigHup) {
 }
 
 }  // namespace
-}  // namespace zelmar::e2e
+}  // namespace zelmar::testing

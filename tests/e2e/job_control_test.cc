@@ -25,17 +25,8 @@
 #include "tests/support/shell_command.h"
 #include "tests/support/tmux_session.h"
 
-namespace zelmar {
+namespace zelmar::testing {
 namespace {
-
-using e2e::PaneScreen;
-using e2e::TmuxSession;
-
-using testing::kLongRun;
-using testing::WaitsForAKey;
-
-using testing::RunStage;
-using testing::StageName;
 
 std::string Name(const ::testing::TestParamInfo<RunStage>& info) { return StageName(info.param); }
 
@@ -74,8 +65,9 @@ class SuspendAtStage : public ::testing::TestWithParam<RunStage> {
   /// would; the terminal is the shell's again. The helper's second cue resumes the program in the
   /// foreground, or with `resume_in_background` in the background.
   void StartHoldAndStop(bool resume_in_background = false) {
-    tmux.Run(e2e::ShellQuote(ZELMAR_JOB_CONTROL_PATH) + " " + e2e::ShellQuote(ReportPath()) +
-             (resume_in_background ? " stop,bg " : " stop,fg ") + e2e::ShellQuote(ZELMAR_B_PATH));
+    tmux.Run(
+        testing::ShellQuote(ZELMAR_JOB_CONTROL_PATH) + " " + testing::ShellQuote(ReportPath()) +
+        (resume_in_background ? " stop,bg " : " stop,fg ") + testing::ShellQuote(ZELMAR_B_PATH));
     ASSERT_TRUE(
         WaitForScreen([](const PaneScreen& p) { return p.Row(1) == "How many digits?"; }, s))
         << s.Dump();
@@ -224,4 +216,4 @@ INSTANTIATE_TEST_SUITE_P(Stages, ResumeInTheBackground, ::testing::Values(RunSta
                          Name);
 
 }  // namespace
-}  // namespace zelmar
+}  // namespace zelmar::testing

@@ -8,7 +8,7 @@
 #include "tests/support/pty_run.h"
 #include "tests/support/scratch_folder.h"
 
-namespace zelmar::e2e {
+namespace zelmar::testing {
 namespace {
 
 TEST(KeysAtThePrompt, EscBeforeANumberAndCtrlDAreNeverARun) {
@@ -43,4 +43,4 @@ TEST(KeysAtThePrompt, EscBeforeANumberAndCtrlDAreNeverARun) {
 }
 
 }  // namespace
-}  // namespace zelmar::e2e
+}  // namespace zelmar::testing

@@ -32,13 +32,8 @@
 #include "tests/support/shell_command.h"
 #include "tests/support/tmux_session.h"
 
-namespace zelmar {
+namespace zelmar::testing {
 namespace {
-
-using e2e::PaneScreen;
-using e2e::TmuxSession;
-using testing::kLongRun;
-using testing::RunStage;
 
 enum class Limit { kAddressSpace, kThreads };
 
@@ -94,7 +89,8 @@ class LimitAtStage : public ::testing::TestWithParam<Trial> {
 #endif
     if (trial().limit == Limit::kThreads &&
         (geteuid() != 0 ||
-         e2e::RunShell(kAsNobody + "test -x " + e2e::ShellQuote(ZELMAR_B_PATH)).status != 0)) {
+         testing::RunShell(kAsNobody + "test -x " + testing::ShellQuote(ZELMAR_B_PATH)).status !=
+             0)) {
       return "the user that owns no process cannot be become or cannot reach the program";
     }
     return "";
@@ -113,15 +109,15 @@ class LimitAtStage : public ::testing::TestWithParam<Trial> {
       limit = "--nproc=1:1";
     }
     const std::string lower = "prlimit --pid " + std::to_string(pid) + " " + limit;
-    const e2e::CommandResult lowered =
-        e2e::RunShell(trial().limit == Limit::kThreads ? kAsNobody + lower : lower);
+    const testing::CommandResult lowered =
+        testing::RunShell(trial().limit == Limit::kThreads ? kAsNobody + lower : lower);
     ASSERT_EQ(lowered.status, 0) << lower;
   }
 
   /// Starts the long request and holds it at the trial's stage.
   void HoldAtTheStage() {
     std::filesystem::permissions(drive.path(), std::filesystem::perms::all);
-    const std::string program = e2e::ShellQuote(ZELMAR_B_PATH);
+    const std::string program = testing::ShellQuote(ZELMAR_B_PATH);
     tmux.Run(trial().limit == Limit::kThreads ? kAsNobody + program : program);
     PaneScreen s;
     ASSERT_TRUE(tmux.WaitForText("How many digits?", &s)) << s.Dump();
@@ -237,4 +233,4 @@ std::string Name(const ::testing::TestParamInfo<Trial>& trial) { return TrialNam
 INSTANTIATE_TEST_SUITE_P(Stages, LimitAtStage, ::testing::ValuesIn(AllTrials()), Name);
 
 }  // namespace
-}  // namespace zelmar
+}  // namespace zelmar::testing

@@ -15,7 +15,7 @@
 
 #include "tests/e2e/terminal_run_fixture.h"
 
-namespace zelmar::e2e {
+namespace zelmar::testing {
 namespace {
 
 /// The command that runs `program` on one of the cores this test may use.
@@ -142,4 +142,4 @@ TEST_F(PhaseScreenTest, SmallWindowShowsTheProgressRowTurningAndCompletesItOnce)
 }
 
 }  // namespace
-}  // namespace zelmar::e2e
+}  // namespace zelmar::testing

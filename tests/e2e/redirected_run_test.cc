@@ -7,7 +7,7 @@
 #include "tests/support/scratch_folder.h"
 #include "tests/support/shell_command.h"
 
-namespace zelmar::e2e {
+namespace zelmar::testing {
 namespace {
 
 class RedirectedRunTest : public ::testing::Test {
@@ -110,4 +110,4 @@ TEST_F(RedirectedRunTest, ExitStatusAfterAFatalErrorIsTheProgramsOwn) {
 }
 
 }  // namespace
-}  // namespace zelmar::e2e
+}  // namespace zelmar::testing

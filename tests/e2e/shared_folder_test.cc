@@ -19,7 +19,7 @@
 #include "tests/support/scratch_folder.h"
 #include "tests/support/shell_command.h"
 
-namespace zelmar::e2e {
+namespace zelmar::testing {
 namespace {
 
 namespace fs = std::filesystem;
@@ -241,4 +241,4 @@ TEST_F(SharedFolderTrial, AnotherUsersPrnTxtIsRefusedWhenThePrinterEchoBegins) {
 }
 
 }  // namespace
-}  // namespace zelmar::e2e
+}  // namespace zelmar::testing

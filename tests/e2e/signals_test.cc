@@ -36,19 +36,10 @@
 #include "tests/support/shell_command.h"
 #include "tests/support/tmux_session.h"
 
-namespace zelmar {
+namespace zelmar::testing {
 namespace {
 
-using e2e::PaneScreen;
-using e2e::TmuxSession;
-
 constexpr const char* kDoneMark = "\u263B";
-using testing::HeldResultFile;
-using testing::kLongRun;
-using testing::WaitsForAKey;
-
-using testing::RunStage;
-using testing::StageName;
 
 struct Trial {
   int signal;
@@ -101,7 +92,7 @@ class SignalAtStage : public ::testing::TestWithParam<Trial> {
 
   /// Starts the program, holds it at the trial's stage and sends the signal.
   void SignalAtTheStage() {
-    tmux.Run(e2e::ShellQuote(ZELMAR_B_PATH));
+    tmux.Run(testing::ShellQuote(ZELMAR_B_PATH));
     PaneScreen s;
     ASSERT_TRUE(tmux.WaitFor(
         [](const PaneScreen& p) {
@@ -260,7 +251,7 @@ TEST(BrokenPipe, AReaderGoneFromStandardOutputEndsTheRunAsSigpipeWouldAtEverySta
     HeldResultFile output(drive.path() + "/out.fifo");
     HeldResultFile file(drive.path() + "/pi.txt");
     TmuxSession tmux(drive.path(), testing::EndedOnPurposeEnvironment());
-    tmux.Run(e2e::ShellQuote(ZELMAR_B_PATH) + " > out.fifo");
+    tmux.Run(testing::ShellQuote(ZELMAR_B_PATH) + " > out.fifo");
     int pid = 0;
     for (int look = 0; look < 2000 && pid == 0; ++look) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -298,14 +289,14 @@ TEST(CpuLimit, ASoftLimitReachedEndsTheRunAsSigxcpuSays) {
   const std::string spend_a_second =
       "t=$(getconf CLK_TCK); while :; do read -r l < /proc/$$/stat; set -- $l; "
       "[ $((${14} + ${15})) -ge $t ] && break; done; exec " +
-      e2e::ShellQuote(ZELMAR_B_PATH);
-  tmux.Run("sh -c " + e2e::ShellQuote(spend_a_second));
+      testing::ShellQuote(ZELMAR_B_PATH);
+  tmux.Run("sh -c " + testing::ShellQuote(spend_a_second));
   PaneScreen s;
   ASSERT_TRUE(tmux.WaitForText("How many digits?", &s)) << s.Dump();
   const int pid = tmux.ProgramPid();
   ASSERT_TRUE(testing::HoldUntil(file, pid, [pid] { return WaitsForAKey(pid); }));
-  const e2e::CommandResult limit =
-      e2e::RunCommand({"prlimit", "--pid", std::to_string(pid), "--cpu=1:unlimited"});
+  const testing::CommandResult limit =
+      testing::RunCommand({"prlimit", "--pid", std::to_string(pid), "--cpu=1:unlimited"});
   if (limit.status != 0) GTEST_SKIP() << "prlimit cannot set the processor-time limit here";
   tmux.Type(kLongRun);
   tmux.Keys({"Enter"});
@@ -356,7 +347,7 @@ TEST_P(SignalInPhase, EndsAsTheSignalSaysWithTheTerminalGivenBack) {
   testing::PhaseHold printer(drive.path(), ZELMAR_B_PATH, reply, phase);
   ASSERT_TRUE(printer.ready()) << "the echo of a whole run holds a place in phase " << phase;
   TmuxSession tmux(drive.path(), testing::EndedOnPurposeEnvironment());
-  tmux.Run(e2e::ShellQuote(ZELMAR_B_PATH));
+  tmux.Run(testing::ShellQuote(ZELMAR_B_PATH));
   PaneScreen s;
   ASSERT_TRUE(tmux.WaitForText("How many digits?", &s)) << s.Dump();
   const int pid = tmux.ProgramPid();
@@ -434,7 +425,7 @@ TEST(PrinterFifo, AWaitForThePrintersReaderEndsOnABreakOrASignal) {
     HeldResultFile printer(drive.path() + "/prn.txt", /*without_reader=*/true);
     HeldResultFile file(drive.path() + "/pi.txt");
     TmuxSession tmux(drive.path(), testing::EndedOnPurposeEnvironment());
-    tmux.Run(e2e::ShellQuote(ZELMAR_B_PATH));
+    tmux.Run(testing::ShellQuote(ZELMAR_B_PATH));
     PaneScreen s;
     ASSERT_TRUE(tmux.WaitForText("How many digits?", &s)) << trial << "\n" << s.Dump();
     const int pid = tmux.ProgramPid();
@@ -469,8 +460,8 @@ TEST(HangUp, TheTerminalGoingAwayInAPauseEndsTheRunAtOnce) {
     HeldResultFile file(drive.path() + "/pi.txt");
     TmuxSession session(drive.path(), testing::EndedOnPurposeEnvironment());
     TmuxSession* const tmux = &session;
-    const std::string program = e2e::ShellQuote(ZELMAR_B_PATH);
-    tmux->Run(hangup_ignored ? "sh -c " + e2e::ShellQuote("trap '' HUP; exec " + program)
+    const std::string program = testing::ShellQuote(ZELMAR_B_PATH);
+    tmux->Run(hangup_ignored ? "sh -c " + testing::ShellQuote("trap '' HUP; exec " + program)
                              : program);
     ASSERT_TRUE(tmux->WaitForText("How many digits?")) << trial;
     tmux->Type(kLongRun);
@@ -490,4 +481,4 @@ TEST(HangUp, TheTerminalGoingAwayInAPauseEndsTheRunAtOnce) {
 }
 
 }  // namespace
-}  // namespace zelmar
+}  // namespace zelmar::testing

@@ -24,13 +24,8 @@
 #include "tests/support/scratch_folder.h"
 #include "tests/support/shell_command.h"
 
-namespace zelmar {
+namespace zelmar::testing {
 namespace {
-
-using testing::ChildLaunch;
-using testing::ChildOutcome;
-using testing::IsResultFilePrefix;
-using testing::ScratchFolder;
 
 struct Program : testing::ProgramUnderTest {
   const char* largest;  ///< a long request whose digit block the program writes whole
@@ -112,7 +107,8 @@ class BackgroundShellRun {
  public:
   BackgroundShellRun(const ScratchFolder& drive, const std::string& command)
       : drive_(drive), thread_([this, command] {
-          result_ = e2e::RunShell("cd " + e2e::ShellQuote(drive_.path()) + " && " + command);
+          result_ =
+              testing::RunShell("cd " + testing::ShellQuote(drive_.path()) + " && " + command);
         }) {}
   ~BackgroundShellRun() {
     // Whatever the outcome, a run still going is killed by its process id (the shell that became
@@ -141,7 +137,7 @@ class BackgroundShellRun {
 
  private:
   const ScratchFolder& drive_;
-  e2e::CommandResult result_;
+  testing::CommandResult result_;
   std::thread thread_;
 };
 
@@ -163,8 +159,8 @@ TEST(Streams, OutputThatNobodyReadsWaitsUntilABreakOrASignalEndsTheRun) {
     const std::string trial = sigabbrev_np(signal);
     ScratchFolder drive;
     testing::HeldResultFile output(drive / "out.fifo");
-    BackgroundShellRun run(drive, "echo $$ > pid; exec " + e2e::ShellQuote(ZELMAR_B_PATH) + " " +
-                                      testing::kLongRun + " > out.fifo");
+    BackgroundShellRun run(drive, "echo $$ > pid; exec " + testing::ShellQuote(ZELMAR_B_PATH) +
+                                      " " + testing::kLongRun + " > out.fifo");
     const int pid = run.Pid();
     ASSERT_GT(pid, 0) << trial;
     ASSERT_TRUE(WaitsForOutputSoon(pid)) << trial << ": waits for room in the pipe";
@@ -192,7 +188,7 @@ TEST(Streams, TheSignalsSentToARunReachOnlyTheThreadThatWaits) {
   // them, so that the wait ends on them.
   ScratchFolder drive;
   testing::HeldResultFile output(drive / "out.fifo");
-  BackgroundShellRun run(drive, "echo $$ > pid; exec " + e2e::ShellQuote(ZELMAR_B_PATH) + " " +
+  BackgroundShellRun run(drive, "echo $$ > pid; exec " + testing::ShellQuote(ZELMAR_B_PATH) + " " +
                                     testing::kLongRun + " > out.fifo");
   const int pid = run.Pid();
   ASSERT_GT(pid, 0);
@@ -236,10 +232,10 @@ TEST(Streams, ClosedStandardDescriptorsAreOpenedOnTheNullDevice) {
     for (const Case& c : cases) {
       const std::string trial = std::string(program.name) + ", " + c.name;
       ScratchFolder drive;
-      const e2e::CommandResult result =
-          e2e::RunShell("cd " + e2e::ShellQuote(drive.path()) + " && " +
-                            e2e::ShellQuote(program.path) + c.command,
-                        std::chrono::seconds(20));
+      const testing::CommandResult result =
+          testing::RunShell("cd " + testing::ShellQuote(drive.path()) + " && " +
+                                testing::ShellQuote(program.path) + c.command,
+                            std::chrono::seconds(20));
       ASSERT_FALSE(result.timed_out) << trial;
       if (c.whole_run) {
         EXPECT_EQ(result.status, 0) << trial;
@@ -267,9 +263,9 @@ TEST(Streams, EveryDescriptorLimitThatLeavesRoomForTheResultFileCompletesTheRun)
   for (int limit = 4; limit <= 8; ++limit) {
     const std::string trial = "--nofile=" + std::to_string(limit);
     ScratchFolder drive;
-    const e2e::CommandResult result =
-        e2e::RunShell("cd " + e2e::ShellQuote(drive.path()) + " && echo 52 | prlimit " + trial +
-                      " " + e2e::ShellQuote(ZELMAR_B_PATH));
+    const testing::CommandResult result =
+        testing::RunShell("cd " + testing::ShellQuote(drive.path()) + " && echo 52 | prlimit " +
+                          trial + " " + testing::ShellQuote(ZELMAR_B_PATH));
     EXPECT_EQ(result.status, 0) << trial << "\n" << result.output;
     EXPECT_EQ(result.output.find("Too many files"), std::string::npos) << trial;
     EXPECT_TRUE(IsWholeResultFile(drive.Read("pi.txt").value_or(""), complete)) << trial;
@@ -390,4 +386,4 @@ TEST(Streams, DumbTerminalGetsNoEscapeByte) {
 }
 
 }  // namespace
-}  // namespace zelmar
+}  // namespace zelmar::testing

@@ -19,7 +19,7 @@
 #include "tests/support/shell_command.h"
 #include "tests/support/tmux_session.h"
 
-namespace zelmar::e2e {
+namespace zelmar::testing {
 
 inline constexpr const char* kDoneMark = "\u263B";
 // The largest request; its result file is a FIFO read by the test, so that the run cannot end
@@ -145,4 +145,4 @@ class TerminalRunTest : public ::testing::Test {
   int pid = 0;
 };
 
-}  // namespace zelmar::e2e
+}  // namespace zelmar::testing

@@ -17,7 +17,7 @@
 #include "tests/e2e/terminal_run_fixture.h"
 #include "tests/support/pty_run.h"
 
-namespace zelmar::e2e {
+namespace zelmar::testing {
 namespace {
 
 TEST_F(TerminalRunTest, PromptEditingRetryDialogueAndTheResult) {
@@ -523,4 +523,4 @@ TEST_F(TerminalRunTest, DumbTerminalGetsThePlainTranscript) {
 }
 
 }  // namespace
-}  // namespace zelmar::e2e
+}  // namespace zelmar::testing

@@ -14,12 +14,8 @@
 #include "tests/support/programs_under_test.h"
 #include "tests/support/scratch_folder.h"
 
-namespace zelmar {
+namespace zelmar::testing {
 namespace {
-
-using testing::ChildLaunch;
-using testing::ChildOutcome;
-using testing::ScratchFolder;
 
 /// `command` run as a user that owns no process here, as root can become it: one of this test's
 /// own, as the limit counts every process of the user, and the other trials that run as an
@@ -66,4 +62,4 @@ TEST(ThreadLimit, ALargeRunWithoutTheThreadsItWantsStillLeavesThePlainDigits) {
 }
 
 }  // namespace
-}  // namespace zelmar
+}  // namespace zelmar::testing

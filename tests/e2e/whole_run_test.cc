@@ -11,13 +11,12 @@
 #include "tests/support/shell_command.h"
 #include "tests/support/tmux_session.h"
 
-namespace zelmar::e2e {
+namespace zelmar::testing {
 namespace {
 
 constexpr const char* kDoneMark = "\u263B";
 
 using Program = testing::ProgramUnderTest;
-using testing::kProgramsUnderTest;
 
 /// The decimals of pi after the point, from the reference file, without line ends.
 std::string ReferenceDecimals() {
@@ -144,4 +143,4 @@ INSTANTIATE_TEST_SUITE_P(Programs, WholeRunTest, ::testing::ValuesIn(kProgramsUn
                          });
 
 }  // namespace
-}  // namespace zelmar::e2e
+}  // namespace zelmar::testing

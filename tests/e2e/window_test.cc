@@ -16,11 +16,8 @@
 #include "tests/e2e/terminal_run_fixture.h"
 #include "tests/support/run_stage.h"
 
-namespace zelmar::e2e {
+namespace zelmar::testing {
 namespace {
-
-using testing::RunStage;
-using testing::StageName;
 
 struct Size {
   int columns;
@@ -227,4 +224,4 @@ TEST_F(WindowTest, TooSmallAtTheStartGetsTheTranscriptWithEveryCharacter) {
 }
 
 }  // namespace
-}  // namespace zelmar::e2e
+}  // namespace zelmar::testing

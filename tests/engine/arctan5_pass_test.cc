@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "console/fatal_error.h"
 #include "engine/arctan5_half_pass.h"
 #include "engine/phases.h"
+#include "run_guards/fatal_error.h"
 #include "tests/engine/series_fixture.h"
 
 namespace zelmar::testing {

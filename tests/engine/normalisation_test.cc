@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "console/fatal_error.h"
 #include "engine/phases.h"
+#include "run_guards/fatal_error.h"
 #include "tests/engine/series_fixture.h"
 
 namespace zelmar::testing {

@@ -2,8 +2,8 @@
 
 #include <limits>
 
-#include "console/fatal_error.h"
 #include "engine/phases.h"
+#include "run_guards/fatal_error.h"
 
 namespace zelmar::testing {
 

@@ -4,16 +4,18 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "console/fatal_error.h"
 #include "engine/fast/phase1_arctan5.h"
 #include "engine/fast/phase3_arctan239.h"
 #include "engine/fast/wavefront.h"
 #include "engine/phases.h"
+#include "run_guards/fatal_error.h"
 #include "tests/engine/series_fixture.h"
+#include "tests/engine_fast/phase_digest.h"
 
 namespace zelmar::testing {
 namespace {
@@ -251,21 +253,44 @@ TEST(FastPhases, MatchThePlainFormFromAnyCallOfPhase3) {
   }
 }
 
-// A medium size, ZELMAR48's largest, two between, and ZELMAR_B's largest; under the sanitizers
-// only the first two, under valgrind only the first.
+// The large sizes against the plain form's stored digests (tools/record_phase_digests.cc), each
+// fast form running phases 1 to 3 from the seeded state; under the sanitizers only the first two,
+// under valgrind only the first.
 class FastPhasesLarge : public ::testing::TestWithParam<int> {};
 
-TEST_P(FastPhasesLarge, MatchThePlainForm) {
+// `got` against the stored digest of its DigitCount and phase.
+void ExpectStoredDigest(const PhaseDigest& got, const std::string& label) {
+  const std::optional<PhaseDigest> stored =
+      StoredDigest(ZELMAR_PHASE_DIGESTS, got.digit_count, got.phase);
+  ASSERT_TRUE(stored.has_value()) << label << ": no digest stored";
+  EXPECT_EQ(Differences(got, *stored), "") << label;
+}
+
+TEST_P(FastPhasesLarge, MatchTheStoredDigestsOfThePlainForm) {
   const int digit_count = GetParam();
   const int largest_here = Slowness() == 0 ? 131051 : Slowness() == 1 ? 65519 : 10000;
   if (digit_count > largest_here) GTEST_SKIP() << "too slow in this build";
-  const int n = digit_count / 4 + 3;
-  ExpectSameSeries(SeededState(static_cast<std::int16_t>(n)),
-                   "DigitCount " + std::to_string(digit_count));
+  for (const FastRunner& runner : FastRunners()) {
+    const std::string label = "DigitCount " + std::to_string(digit_count) + " " + runner.name;
+    const SeriesDigests digests = DigestSeries(digit_count, runner.phase1, runner.phase3);
+    EXPECT_TRUE(digests.phase1_fast_form_applies) << label;
+    EXPECT_TRUE(digests.phase3_fast_form_applies) << label;
+    ExpectStoredDigest(digests.phase1, label + " phase 1");
+    ExpectStoredDigest(digests.phase3, label + " phase 3");
+    EXPECT_GT(digests.phase1_checks, digests.phase1.spinner_steps[1]) << label << ": break checks";
+    EXPECT_GT(digests.phase3_checks, digests.phase3.spinner_steps[3]) << label << ": break checks";
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(DigitCounts, FastPhasesLarge,
-                         ::testing::Values(10000, 65519, 100000, 109118, 131051));
+INSTANTIATE_TEST_SUITE_P(DigitCounts, FastPhasesLarge, ::testing::ValuesIn(kLargeDigitCounts));
+
+// The stored digests are the plain form's: at the smallest large size it is run again here.
+TEST(StoredPhaseDigests, AreThoseOfThePlainForm) {
+  const int digit_count = kLargeDigitCounts[0];
+  const SeriesDigests digests = DigestSeries(digit_count, RunPhase1Plain, RunPhase3Plain);
+  ExpectStoredDigest(digests.phase1, "plain phase 1");
+  ExpectStoredDigest(digests.phase3, "plain phase 3");
+}
 
 // A break request is acted on at the first break check after it: the fast forms check before
 // every spinner step, so a request at check m leaves m - 2 spinner steps done (the phase checks

@@ -10,7 +10,7 @@
 #include "console/line_editor.h"
 #include "tests/support/fake_platform.h"
 
-namespace zelmar {
+namespace zelmar::testing {
 namespace {
 
 /// One read from the terminal: its bytes and the time it was made, in milliseconds.
@@ -278,4 +278,4 @@ TEST(RequestFlagsTest, WindowChangeStaysPendingUntilTakenAndIsNoKeyRequest) {
 }
 
 }  // namespace
-}  // namespace zelmar
+}  // namespace zelmar::testing

@@ -13,7 +13,7 @@
 #include <string>
 #include <thread>
 
-namespace zelmar {
+namespace zelmar::testing {
 namespace {
 
 // Waits for output with real FIFOs and pipes: a request to end (in flags of the test's own)
@@ -143,4 +143,4 @@ TEST_F(OutputWaitTest, OutputWithRoomIsWrittenEvenWithARequestPending) {
 }
 
 }  // namespace
-}  // namespace zelmar
+}  // namespace zelmar::testing

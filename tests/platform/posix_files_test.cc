@@ -12,7 +12,7 @@
 
 #include "platform/posix/printer_file.h"
 
-namespace zelmar {
+namespace zelmar::testing {
 namespace {
 
 namespace fs = std::filesystem;
@@ -173,4 +173,4 @@ TEST_F(WorkingDirectoryTest, PrinterFailureIsItsErrorNumber) {
 }
 
 }  // namespace
-}  // namespace zelmar
+}  // namespace zelmar::testing

@@ -22,7 +22,7 @@
 #include "engine/series_state.h"
 #include "platform/terminal/buffered_output.h"
 #include "platform/terminal/terminal_renderer.h"
-#include "tests/platform/ecma48_decoder.h"
+#include "tests/support/ecma48_decoder.h"
 #include "tests/support/fake_platform.h"
 
 namespace zelmar::testing {

@@ -18,7 +18,7 @@
 #include "platform/posix/posix_files.h"
 #include "platform/posix/printer_file.h"
 
-namespace zelmar {
+namespace zelmar::testing {
 namespace {
 
 namespace fs = std::filesystem;
@@ -255,4 +255,4 @@ TEST_F(PlantedEntryTest, AFreeNameInASharedFolderBecomesTheUsersFile) {
 }
 
 }  // namespace
-}  // namespace zelmar
+}  // namespace zelmar::testing

@@ -8,10 +8,10 @@
 #include "platform/terminal/output_mode.h"
 #include "platform/terminal/terminal_sequences.h"
 #include "platform/terminal/type_ahead.h"
-#include "tests/platform/ecma48_decoder.h"
 #include "tests/platform/renderer_fixture.h"
+#include "tests/support/ecma48_decoder.h"
 
-namespace zelmar {
+namespace zelmar::testing {
 namespace {
 
 TEST(OutputModeTest, TerminalTranscriptOrDumbTerminal) {
@@ -122,4 +122,4 @@ TEST(TypeAheadTest, KeysComeOutInOrderAcrossTheEndOfItsRoomAndAFullOneDropsTheRe
 }
 
 }  // namespace
-}  // namespace zelmar
+}  // namespace zelmar::testing

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "console/screen.h"
-#include "tests/platform/ecma48_decoder.h"
 #include "tests/platform/renderer_fixture.h"
+#include "tests/support/ecma48_decoder.h"
 #include "tests/support/fake_platform.h"
 
 namespace zelmar::testing {

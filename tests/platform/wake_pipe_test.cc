@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 
-namespace zelmar {
+namespace zelmar::testing {
 namespace {
 
 bool Readable(int fd) {
@@ -40,4 +40,4 @@ TEST(WakePipeTest, WakesAndDrainsWithoutEverBlocking) {
 }
 
 }  // namespace
-}  // namespace zelmar
+}  // namespace zelmar::testing

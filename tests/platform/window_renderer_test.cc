@@ -12,8 +12,8 @@
 #include "console/screen.h"
 #include "platform/terminal/dialogue_echo.h"
 #include "platform/terminal/transcript_renderer.h"
-#include "tests/platform/ecma48_decoder.h"
 #include "tests/platform/renderer_fixture.h"
+#include "tests/support/ecma48_decoder.h"
 #include "tests/support/fake_platform.h"
 
 namespace zelmar::testing {

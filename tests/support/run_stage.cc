@@ -8,18 +8,18 @@
 
 namespace zelmar::testing {
 
-bool RunHasBegun(const e2e::PaneScreen& screen) { return !screen.Row(2).empty(); }
+bool RunHasBegun(const testing::PaneScreen& screen) { return !screen.Row(2).empty(); }
 
-bool PressKeyForTheHeldRun(e2e::TmuxSession& tmux, int pid, const std::string& key) {
+bool PressKeyForTheHeldRun(testing::TmuxSession& tmux, int pid, const std::string& key) {
   return TypeAndWaitUntilRead(pid, [&] { tmux.Keys({key}); }) && tmux.WaitForInputRead();
 }
 
-bool BreakTheHeldRun(e2e::TmuxSession& tmux, e2e::PaneScreen* last) {
+bool BreakTheHeldRun(testing::TmuxSession& tmux, testing::PaneScreen* last) {
   tmux.Keys({"C-c"});
   return tmux.WaitForText("Hit any key to return to system", last);
 }
 
-bool HoldAtStage(RunStage stage, e2e::TmuxSession& tmux, HeldResultFile& file, int pid,
+bool HoldAtStage(RunStage stage, testing::TmuxSession& tmux, HeldResultFile& file, int pid,
                  const PhaseHold* printer) {
   const auto waits_for_a_key = [pid] { return WaitsForAKey(pid); };
   switch (stage) {
@@ -47,8 +47,8 @@ namespace {
 std::string MakeWholePrinterEcho(const std::string& program, const std::string& reply) {
   ScratchFolder drive;
   HeldResultFile file(drive / "pi.txt");
-  e2e::TmuxSession tmux(drive.path());
-  tmux.Run(e2e::ShellQuote(program));
+  testing::TmuxSession tmux(drive.path());
+  tmux.Run(testing::ShellQuote(program));
   if (!tmux.WaitForText("How many digits?")) return "";
   const int pid = tmux.ProgramPid();
   if (!HoldUntil(file, pid, [pid] { return WaitsForAKey(pid); })) return "";
@@ -104,7 +104,7 @@ bool PhaseHold::Holding(int pid) const {
   return ready_ && printer_.AllLetThroughTaken() && WaitsForOutput(pid);
 }
 
-bool ShellReportsOnAFreshRow(const e2e::PaneScreen& screen) {
+bool ShellReportsOnAFreshRow(const testing::PaneScreen& screen) {
   const int row = screen.FindRow("EXIT");
   if (row == 0) return false;
   const std::string text = screen.Row(row);

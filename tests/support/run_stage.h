@@ -41,23 +41,23 @@ class PhaseHold;
 /// Whether the screen shows that the run has begun, its reply taken: the second row is drawn on
 /// (the progress row, or the digit block scrolled over it). A run held at its result file goes no
 /// further, so the screen keeps showing it until the test lets the run end.
-bool RunHasBegun(const e2e::PaneScreen& screen);
+bool RunHasBegun(const testing::PaneScreen& screen);
 
 /// Presses `key`, one that the program reads (the pause key), and waits until the program has
 /// read it, taking nothing from the result file meanwhile: a run held at its file cannot end
 /// before the key reaches its next break check. False when the run has gone first.
-bool PressKeyForTheHeldRun(e2e::TmuxSession& tmux, int pid, const std::string& key);
+bool PressKeyForTheHeldRun(testing::TmuxSession& tmux, int pid, const std::string& key);
 
 /// Presses the break key and waits until the closing prompt is shown, taking nothing from the
 /// result file: the break ends even a wait for room in the file, so a run held there cannot end
 /// first. False when the closing prompt is not shown in time; the screen last seen in `last`.
-bool BreakTheHeldRun(e2e::TmuxSession& tmux, e2e::PaneScreen* last = nullptr);
+bool BreakTheHeldRun(testing::TmuxSession& tmux, testing::PaneScreen* last = nullptr);
 
 /// Brings the run of process `pid` in `tmux`, its result file `file`, to `stage` and holds it
 /// there; false when it does not get there. Past the prompt, the run must have taken its reply;
 /// for kPhase, with the printer echo switched on at the prompt into `printer`, which only that
 /// stage needs; for kAwaitingReader, `file` is one without a reader.
-bool HoldAtStage(RunStage stage, e2e::TmuxSession& tmux, HeldResultFile& file, int pid,
+bool HoldAtStage(RunStage stage, testing::TmuxSession& tmux, HeldResultFile& file, int pid,
                  const PhaseHold* printer = nullptr);
 
 /// The printer's stream of a whole run of `program` in a terminal, asked for `reply` places with
@@ -100,6 +100,6 @@ class PhaseHold {
 /// Whether the shell's report of the latest exit status ("EXITn=status") stands on a row of its
 /// own, with nothing the program wrote left on it: the program gave the terminal back with the
 /// cursor below its rows.
-bool ShellReportsOnAFreshRow(const e2e::PaneScreen& screen);
+bool ShellReportsOnAFreshRow(const testing::PaneScreen& screen);
 
 }  // namespace zelmar::testing

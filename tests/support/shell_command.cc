@@ -2,7 +2,7 @@
 
 #include "tests/support/child_process.h"
 
-namespace zelmar::e2e {
+namespace zelmar::testing {
 
 CommandResult RunCommand(const std::vector<std::string>& argv, std::chrono::milliseconds timeout) {
   testing::ChildLaunch launch;
@@ -29,4 +29,4 @@ std::string ShellQuote(const std::string& text) {
   return quoted + "'";
 }
 
-}  // namespace zelmar::e2e
+}  // namespace zelmar::testing

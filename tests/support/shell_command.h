@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace zelmar::e2e {
+namespace zelmar::testing {
 
 /// How a command ended: its exit status (128 + the signal number that ended it, -1 after a
 /// timeout) and what it wrote on standard output.
@@ -26,4 +26,4 @@ CommandResult RunShell(const std::string& script,
 /// `text` quoted for the shell.
 std::string ShellQuote(const std::string& text);
 
-}  // namespace zelmar::e2e
+}  // namespace zelmar::testing

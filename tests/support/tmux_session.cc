@@ -5,6 +5,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -12,58 +13,14 @@
 #include <sstream>
 #include <thread>
 
+#include "tests/support/ecma48_decoder.h"
 #include "tests/support/shell_command.h"
 
-namespace zelmar::e2e {
+namespace zelmar::testing {
 
 namespace {
 
 constexpr std::chrono::milliseconds kPollInterval{20};
-
-std::vector<int> Numbers(const std::string& parameters) {
-  std::vector<int> numbers;
-  std::stringstream in(parameters);
-  std::string part;
-  while (std::getline(in, part, ';')) numbers.push_back(part.empty() ? 0 : std::atoi(part.c_str()));
-  if (numbers.empty()) numbers.push_back(0);
-  return numbers;
-}
-
-void ApplyGraphic(const std::string& parameters, PaneCell& pen) {
-  const std::vector<int> n = Numbers(parameters);
-  for (std::size_t i = 0; i < n.size(); ++i) {
-    const int p = n[i];
-    if (p == 0) {
-      pen = PaneCell{};
-    } else if (p == 1) {
-      pen.bold = true;
-    } else if (p == 22) {
-      pen.bold = false;
-    } else if (p >= 30 && p <= 37) {
-      pen.foreground = p - 30;
-    } else if (p == 39) {
-      pen.foreground = -1;
-    } else if (p >= 40 && p <= 47) {
-      pen.background = p - 40;
-    } else if (p == 49) {
-      pen.background = -1;
-    } else if (p >= 90 && p <= 97) {
-      pen.foreground = p - 90 + 8;
-    } else if (p >= 100 && p <= 107) {
-      pen.background = p - 100 + 8;
-    } else if ((p == 38 || p == 48) && i + 2 < n.size() && n[i + 1] == 5) {
-      (p == 38 ? pen.foreground : pen.background) = n[i + 2];
-      i += 2;
-    }
-  }
-}
-
-std::size_t Utf8Length(unsigned char lead) {
-  if (lead < 0x80) return 1;
-  if ((lead & 0xE0) == 0xC0) return 2;
-  if ((lead & 0xF0) == 0xE0) return 3;
-  return 4;
-}
 
 /// The fields of /proc/PID/stat after the process's name; empty when there is no such process.
 std::vector<std::string> StatFields(int pid) {
@@ -150,36 +107,26 @@ std::string PaneScreen::Dump() const {
 }
 
 PaneScreen ParseCapture(std::string_view capture, int rows, int columns) {
+  // Each line of the capture is written at the start of its row, with no wrap; the attributes
+  // run on from one line to the next, as tmux writes only their changes.
+  testing::Ecma48Decoder terminal(rows, columns);
+  terminal.bright_colours = true;
+  terminal.Feed("\x1B[?7l");  // DECAWM off
+  std::size_t start = 0;
+  for (int row = 1; row <= rows && start < capture.size(); ++row) {
+    const std::size_t end = std::min(capture.find('\n', start), capture.size());
+    terminal.Feed("\x1B[" + std::to_string(row) + ";1H");  // CUP
+    terminal.Feed(capture.substr(start, end - start));
+    start = end + 1;
+  }
   PaneScreen screen;
   screen.cells.assign(static_cast<std::size_t>(rows),
                       std::vector<PaneCell>(static_cast<std::size_t>(columns)));
-  // The attributes run on from one line to the next, as tmux writes only their changes.
-  PaneCell pen;
-  int row = 0;
-  int column = 0;
-  std::size_t i = 0;
-  while (i < capture.size() && row < rows) {
-    const auto byte = static_cast<unsigned char>(capture[i]);
-    if (byte == 0x1B && i + 1 < capture.size() && capture[i + 1] == '[') {
-      std::size_t end = i + 2;
-      while (end < capture.size() && (capture[end] < 0x40 || capture[end] > 0x7E)) ++end;
-      if (end < capture.size() && capture[end] == 'm') {
-        ApplyGraphic(std::string(capture.substr(i + 2, end - i - 2)), pen);
-      }
-      i = end + 1;
-    } else if (byte == '\n') {
-      ++row;
-      column = 0;
-      ++i;
-    } else {
-      const std::size_t length = Utf8Length(byte);
-      if (column < columns) {
-        PaneCell cell = pen;
-        cell.glyph = std::string(capture.substr(i, length));
-        screen.cells[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)] = cell;
-      }
-      ++column;
-      i += length;
+  for (int row = 1; row <= rows; ++row) {
+    for (int column = 1; column <= columns; ++column) {
+      const testing::Ecma48Decoder::Cell& cell = terminal.cell(row, column);
+      screen.cells[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1)] =
+          PaneCell{cell.glyph, cell.pen.foreground, cell.pen.background, cell.pen.bold};
     }
   }
   return screen;
@@ -426,4 +373,4 @@ bool TmuxSession::SeqScrollsNormally(PaneScreen* last) {
   return true;
 }
 
-}  // namespace zelmar::e2e
+}  // namespace zelmar::testing

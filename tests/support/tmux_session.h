@@ -9,12 +9,13 @@
 #include <string_view>
 #include <vector>
 
-namespace zelmar::e2e {
+namespace zelmar::testing {
 
 /// One cell of a terminal pane as tmux holds it.
 struct PaneCell {
   std::string glyph = " ";
-  /// Colour numbers of the terminal's 8 or 16 colours; -1 for the default colour.
+  /// The text cell's colour numbers (0 to 15) of the colours the terminal shows, as the terminal
+  /// decoder reads them; -1 for the default colour.
   int foreground = -1;
   int background = -1;
   bool bold = false;
@@ -42,7 +43,8 @@ struct PaneScreen {
   std::string Dump() const;
 };
 
-/// Decodes `capture-pane -p -e` output (SGR sequences among the glyphs) into cells.
+/// Decodes `capture-pane -p -e` output (SGR sequences among the glyphs) into cells, through the
+/// test support's terminal decoder.
 PaneScreen ParseCapture(std::string_view capture, int rows, int columns);
 
 /// An interactive shell in a detached 80x25 tmux session on a tmux server of its own (a socket
@@ -139,4 +141,4 @@ class TmuxSession {
   int checks_ = 0;
 };
 
-}  // namespace zelmar::e2e
+}  // namespace zelmar::testing

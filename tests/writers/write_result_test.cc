@@ -9,10 +9,8 @@
 #include "console/console.h"
 #include "tests/support/fake_platform.h"
 
-namespace zelmar {
+namespace zelmar::testing {
 namespace {
-
-using testing::FakePlatform;
 
 constexpr const char* kPath = "c:\\pi.txt";
 // Places 1 to 60 of pi, four to an element.
@@ -249,4 +247,4 @@ TEST(WriteResult, FileFailuresGiveTheirMessagesAndKeepWhatWasWritten) {
 }
 
 }  // namespace
-}  // namespace zelmar
+}  // namespace zelmar::testing

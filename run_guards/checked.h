@@ -3,7 +3,7 @@
 #include <concepts>
 #include <cstdint>
 
-#include "console/fatal_error.h"
+#include "run_guards/fatal_error.h"
 
 namespace zelmar {
 

@@ -1,4 +1,4 @@
-#include "tests/platform/ecma48_decoder.h"
+#include "tests/support/ecma48_decoder.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -33,6 +33,13 @@ std::size_t Utf8Length(unsigned char lead) {
 }
 
 }  // namespace
+
+Ecma48Decoder::Ecma48Decoder(int rows, int columns)
+    : bottom_margin(rows),
+      rows_(rows),
+      columns_(columns),
+      cells_(static_cast<std::size_t>(rows), std::vector<Cell>(static_cast<std::size_t>(columns))) {
+}
 
 void Ecma48Decoder::Feed(std::string_view bytes) {
   std::string input = pending_ + std::string(bytes);
@@ -74,13 +81,13 @@ void Ecma48Decoder::Feed(std::string_view bytes) {
 }
 
 void Ecma48Decoder::FillWith(std::string_view glyph) {
-  for (auto& row : cells_) row.fill(Cell{std::string(glyph), Pen{}});
+  for (auto& row : cells_) std::fill(row.begin(), row.end(), Cell{std::string(glyph), Pen{}});
 }
 
 std::string Ecma48Decoder::RowText(int row) const {
   std::string text;
   std::size_t kept = 0;
-  for (const Cell& c : cells_[row - 1]) {
+  for (const Cell& c : cells_[static_cast<std::size_t>(row - 1)]) {
     text += c.glyph;
     if (c.glyph != " ") kept = text.size();
   }
@@ -123,8 +130,8 @@ void Ecma48Decoder::Sequence(std::string_view parameters, char final_byte) {
   const std::vector<int> n = Numbers(parameters);
   switch (final_byte) {
     case 'H':
-      cursor_row = std::clamp(n[0] == 0 ? 1 : n[0], 1, kRows);
-      cursor_column = std::clamp(n.size() > 1 && n[1] != 0 ? n[1] : 1, 1, kColumns);
+      cursor_row = std::clamp(n[0] == 0 ? 1 : n[0], 1, rows_);
+      cursor_column = std::clamp(n.size() > 1 && n[1] != 0 ? n[1] : 1, 1, columns_);
       wrap_pending_ = false;
       break;
     case 'J':
@@ -132,14 +139,14 @@ void Ecma48Decoder::Sequence(std::string_view parameters, char final_byte) {
         unknown.push_back(whole);
         break;
       }
-      for (int row = 1; row <= kRows; ++row) BlankRow(row);
+      for (int row = 1; row <= rows_; ++row) BlankRow(row);
       break;
     case 'm':
       Graphic(parameters);
       break;
     case 'r':
       top_margin = n[0] == 0 ? 1 : n[0];
-      bottom_margin = n.size() > 1 && n[1] != 0 ? n[1] : kRows;
+      bottom_margin = n.size() > 1 && n[1] != 0 ? n[1] : rows_;
       cursor_row = 1;
       cursor_column = 1;
       wrap_pending_ = false;
@@ -150,7 +157,9 @@ void Ecma48Decoder::Sequence(std::string_view parameters, char final_byte) {
 }
 
 void Ecma48Decoder::Graphic(std::string_view parameters) {
-  for (int p : Numbers(parameters)) {
+  const std::vector<int> n = Numbers(parameters);
+  for (std::size_t i = 0; i < n.size(); ++i) {
+    const int p = n[i];
     if (p == 0) {
       pen = Pen{};
     } else if (p == 1) {
@@ -165,6 +174,15 @@ void Ecma48Decoder::Graphic(std::string_view parameters) {
       pen.background = kCellColour[p - 40];
     } else if (p == 49) {
       pen.background = -1;
+    } else if (bright_colours && p >= 90 && p <= 97) {
+      pen.foreground = kCellColour[p - 90] + 8;
+    } else if (bright_colours && p >= 100 && p <= 107) {
+      pen.background = kCellColour[p - 100] + 8;
+    } else if (bright_colours && (p == 38 || p == 48) && i + 2 < n.size() && n[i + 1] == 5 &&
+               n[i + 2] >= 0 && n[i + 2] < 16) {
+      const int colour = n[i + 2];
+      (p == 38 ? pen.foreground : pen.background) = kCellColour[colour % 8] + (colour & 8);
+      i += 2;
     } else {
       unknown.push_back("SGR " + std::to_string(p));
     }
@@ -177,8 +195,9 @@ void Ecma48Decoder::Print(const std::string& glyph) {
     LineFeed();
   }
   wrap_pending_ = false;
-  cells_[cursor_row - 1][cursor_column - 1] = Cell{glyph, pen};
-  if (cursor_column < kColumns) {
+  cells_[static_cast<std::size_t>(cursor_row - 1)][static_cast<std::size_t>(cursor_column - 1)] =
+      Cell{glyph, pen};
+  if (cursor_column < columns_) {
     ++cursor_column;
   } else if (auto_wrap) {
     wrap_pending_ = true;
@@ -188,17 +207,20 @@ void Ecma48Decoder::Print(const std::string& glyph) {
 void Ecma48Decoder::LineFeed() {
   wrap_pending_ = false;
   if (cursor_row != bottom_margin) {
-    if (cursor_row < kRows) ++cursor_row;
+    if (cursor_row < rows_) ++cursor_row;
     return;
   }
   ++scrolls;
-  for (int row = top_margin; row < bottom_margin; ++row) cells_[row - 1] = cells_[row];
+  for (int row = top_margin; row < bottom_margin; ++row) {
+    cells_[static_cast<std::size_t>(row - 1)] = cells_[static_cast<std::size_t>(row)];
+  }
   BlankRow(bottom_margin);
 }
 
 void Ecma48Decoder::BlankRow(int row) {
   // Erased cells take the background in force, which is all a blank shows.
-  cells_[row - 1].fill(Cell{" ", Pen{-1, pen.background, false}});
+  std::vector<Cell>& cells = cells_[static_cast<std::size_t>(row - 1)];
+  std::fill(cells.begin(), cells.end(), Cell{" ", Pen{-1, pen.background, false}});
 }
 
 }  // namespace zelmar::testing

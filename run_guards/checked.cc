@@ -1,4 +1,4 @@
-#include "console/checked.h"
+#include "run_guards/checked.h"
 
 namespace zelmar {
 
