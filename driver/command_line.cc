@@ -1,12 +1,7 @@
 #include "driver/command_line.h"
 
-#include <getopt.h>
-
-#include <algorithm>
-#include <array>
 #include <cstdio>
 #include <utility>
-#include <vector>
 
 #include "console/line_editor.h"
 #include "console/reply_parser.h"
@@ -105,104 +100,26 @@ std::string RefusalOfReply(std::string_view reply) {
   return "is not a number";
 }
 
-constexpr int kNonOption = 1;  // what getopt_long returns for an argument that is no option
-constexpr int kHelp = 'h';
-constexpr int kVersion = 'V';
-constexpr std::array<option, 3> kLongOptions = {{
-    {"help", no_argument, nullptr, kHelp},
-    {"version", no_argument, nullptr, kVersion},
-    {nullptr, 0, nullptr, 0},
-}};
-// '-': every argument that is no option comes back in its place, as kNonOption. ':': no message
-// of getopt_long's own (opterr is off as well). The digits and the point are short options only
-// so that a negative reply (-5, -.5, -1E3) reaches this code whole: as the first character of an
-// argument they make it a reply, never an option.
-constexpr const char* kShortOptions = "-:0123456789.";
-
-bool StartsAReply(int code) { return (code >= '0' && code <= '9') || code == '.'; }
-
-// The message for a refused option, in getopt_long's words. `argument` is the argument that held
-// it; `code` is the short option's character when that was what getopt_long refused.
-std::string RefusalOfOption(std::string_view argument, int code) {
-  if (!argument.starts_with("--")) {
-    return "invalid option -- '" + std::string(1, static_cast<char>(code)) + "'";
-  }
-  const std::string_view name = argument.substr(2, argument.find('=') - 2);
-  if (argument.find('=') != std::string_view::npos && !name.empty()) {
-    for (const option& known : kLongOptions) {
-      if (known.name != nullptr && std::string_view(known.name).starts_with(name)) {
-        return "option '--" + std::string(known.name) + "' doesn't allow an argument";
-      }
-    }
-  }
-  return "unrecognized option " + Quoted(argument);
-}
-
 }  // namespace
 
 CommandLine ReadCommandLine(std::string_view program, std::string_view version,
-                            std::span<const std::string_view> arguments) {
+                            std::span<const ScannedArgument> arguments) {
   std::optional<std::string_view> reply;
-  // Takes `argument` as the reply; returns a usage error when there is one already.
-  const auto take_reply = [&](std::string_view argument) -> std::optional<CommandLine> {
-    if (reply) {
-      return UsageError(program,
-                        "one reply only; " + Quoted(argument) + " follows " + Quoted(*reply));
-    }
-    reply = argument;
-    return std::nullopt;
-  };
-
-  // getopt_long reads a copy of the arguments, its program name first. A negative reply ends its
-  // scan; it starts again after that argument (optind 0 starts a new scan).
-  std::size_t next = 0;  // the first argument not yet read
-  bool options_ended = false;
-  while (next < arguments.size()) {
-    if (options_ended) {
-      if (auto error = take_reply(arguments[next++])) return *error;
-      continue;
-    }
-    std::vector<std::string> copies{std::string(program)};
-    for (std::size_t i = next; i < arguments.size(); ++i) copies.emplace_back(arguments[i]);
-    std::vector<char*> argv;
-    argv.reserve(copies.size() + 1);
-    for (std::string& copy : copies) argv.push_back(copy.data());
-    argv.push_back(nullptr);
-    const int argc = static_cast<int>(copies.size());
-    // argv[i] is arguments[next + i - 1].
-    const auto argument_at = [&](int index) {
-      return arguments[next + static_cast<std::size_t>(index) - 1];
-    };
-
-    optind = 0;
-    opterr = 0;
-    std::size_t resume = arguments.size();
-    for (;;) {
-      // Each argument here is read whole (an option refused or a reply ends the scan), so the
-      // argument read next is the one at optind (1 when a new scan starts).
-      const int at = std::max(optind, 1);
-      const int code = getopt_long(argc, argv.data(), kShortOptions, kLongOptions.data(), nullptr);
-      if (code == -1) {
-        // The end, or "--": then optind stands at the argument after it.
-        if (optind < argc) {
-          options_ended = true;
-          resume = next + static_cast<std::size_t>(optind) - 1;
-        }
-        break;
-      }
-      if (code == kHelp) return Printing(Action::kHelp, UsageText(program));
-      if (code == kVersion) {
+  for (const ScannedArgument& scanned : arguments) {
+    switch (scanned.kind) {
+      case ScannedArgument::Kind::kLongOption:
+        if (scanned.option == kHelpOption) return Printing(Action::kHelp, UsageText(program));
         return Printing(Action::kVersion, std::string(program) + " " + std::string(version) + "\n");
-      }
-      if (code == kNonOption || StartsAReply(code)) {
-        if (auto error = take_reply(argument_at(at))) return *error;
-        if (code == kNonOption) continue;
-        resume = next + static_cast<std::size_t>(at);
+      case ScannedArgument::Kind::kRefused:
+        return UsageError(program, scanned.message);
+      case ScannedArgument::Kind::kOperand:
+        if (reply) {
+          return UsageError(program, "one reply only; " + Quoted(scanned.argument) + " follows " +
+                                         Quoted(*reply));
+        }
+        reply = scanned.argument;
         break;
-      }
-      return UsageError(program, RefusalOfOption(argument_at(at), optopt));
     }
-    next = resume;
   }
 
   if (!reply) return CommandLine{};

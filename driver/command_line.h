@@ -1,9 +1,12 @@
 #pragma once
 
+#include <array>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+
+#include "platform/option_scan.h"
 
 namespace zelmar {
 
@@ -26,15 +29,17 @@ struct CommandLine {
   int ExitStatus() const { return action == Action::kUsageError ? 2 : 0; }
 };
 
-/// Reads the arguments after the program's name with getopt_long, so that a long option may be
-/// shortened to any prefix (`--hel`) and a refused option gets getopt_long's own words.
-/// `--help` and `--version` act at once, whatever follows them. `--` ends the options. One
-/// further argument is the reply to the question: its first 255 characters are read by the
-/// prompt's own parser, as a typed reply is, and they must be a reply that the prompt takes
-/// without the retry dialogue, of one line. An argument that begins with `-` is a reply when a
-/// digit or a point follows the `-` (negative requests are replies like any other), and
-/// otherwise an option, of which there are only the two. Anything else is a usage error.
+/// The long options, in the order the option scanner is given them: `--help`, `--version`.
+inline constexpr std::array<std::string_view, 2> kLongOptionNames = {"help", "version"};
+inline constexpr int kHelpOption = 0;
+
+/// Decides what the command line asks from its arguments as the option scanner read them (with
+/// kLongOptionNames). `--help` and `--version` act at once, whatever follows them; a refused
+/// option is a usage error in the scanner's words. One operand is the reply to the question: its
+/// first 255 characters are read by the prompt's own parser, as a typed reply is, and they must
+/// be a reply that the prompt takes without the retry dialogue, of one line. A second operand is
+/// a usage error.
 CommandLine ReadCommandLine(std::string_view program, std::string_view version,
-                            std::span<const std::string_view> arguments);
+                            std::span<const ScannedArgument> arguments);
 
 }  // namespace zelmar

@@ -13,6 +13,7 @@
 #include "driver/command_line.h"
 #include "driver/run.h"
 #include "engine/phases.h"
+#include "platform/posix/option_scanner.h"
 #include "platform/posix/posix_platform.h"
 #include "platform/posix/signals.h"
 #include "platform/posix/standard_descriptors.h"
@@ -45,7 +46,9 @@ bool RoomToStart() {
 int RunFromCommandLine(const ProgramConfig& config, int argc, char** argv) {
   std::vector<std::string_view> arguments;
   for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
-  const CommandLine command_line = ReadCommandLine(config.program_name, ZELMAR_VERSION, arguments);
+  const CommandLine command_line =
+      ReadCommandLine(config.program_name, ZELMAR_VERSION,
+                      ScanArguments(config.program_name, arguments, kLongOptionNames));
   switch (command_line.action) {
     case CommandLine::Action::kRun:
       break;

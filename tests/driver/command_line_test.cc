@@ -7,13 +7,16 @@
 #include <utility>
 #include <vector>
 
+#include "platform/posix/option_scanner.h"
+
 namespace zelmar::testing {
 namespace {
 
 using Action = CommandLine::Action;
 
 CommandLine Read(const std::vector<std::string_view>& arguments) {
-  return ReadCommandLine("zelmar48", "1.2.3", arguments);
+  return ReadCommandLine("zelmar48", "1.2.3",
+                         ScanArguments("zelmar48", arguments, kLongOptionNames));
 }
 
 std::string Joined(const std::vector<std::string_view>& arguments) {
