@@ -12,6 +12,7 @@
 //   ends with status 0 as `fg` reports it, and `stty -g` after the run is what it was before.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <chrono>
 #include <memory>
@@ -264,6 +265,80 @@ std::vector<Trial> AllTrials() {
 std::string Name(const ::testing::TestParamInfo<Trial>& info) { return TrialName(info.param); }
 
 INSTANTIATE_TEST_SUITE_P(Stages, ShellJobControl, ::testing::ValuesIn(AllTrials()), Name);
+
+// A break (SIGINT from outside) that meets the run in the background: its report and closing prompt
+// are drawn only once `fg` has given it the terminal; a key then ends the run.
+class BreakInTheBackground : public ShellJobControl {};
+
+TEST_P(BreakInTheBackground, ShowsItsReportOnceInTheForeground) {
+  ASSERT_NO_FATAL_FAILURE(StartTheShell());
+  ASSERT_NO_FATAL_FAILURE(StartAndHold());
+  ASSERT_NO_FATAL_FAILURE(StopAndResumeInTheBackground());
+  ASSERT_EQ(kill(program, SIGINT), 0);
+  // The break ends the held write; the closing prompt then waits, in the background.
+  ASSERT_TRUE(testing::HoldUntil(file, program, [this] { return testing::WaitsForAKey(program); }));
+  s = tmux.Capture();
+  EXPECT_EQ(s.FindRow("Hit any key to return to system"), 0) << "nothing drawn in the background\n"
+                                                             << s.Dump();
+  EXPECT_TRUE(HasRow(s, kShellOutput)) << s.Dump();
+  tmux.Run("fg");
+  ASSERT_TRUE(tmux.WaitFor(
+      [](const PaneScreen& p) {
+        return p.FindRow("*Break*") != 0 && p.FindRow("Hit any key to return to system") != 0 &&
+               !HasRow(p, kShellOutput);
+      },
+      &s))
+      << "the report and the closing prompt, once in the foreground\n"
+      << s.Dump();
+  EXPECT_TRUE(WaitForKeysTaken()) << TerminalModes();
+  Release();
+  EXPECT_EQ(PressKeysUntilTheEnd(), 0) << s.Dump();
+  tmux.Keys({"C-u"});
+  tmux.Run("stty -g > modes-after");
+  ASSERT_EQ(tmux.WaitForExit(&s), 0) << s.Dump();
+  EXPECT_EQ(drive.Read("modes-after"), drive.Read("modes-before"));
+  EXPECT_TRUE(testing::IsResultFilePrefix(
+      file.Finish(), testing::CompleteResultFile(ZELMAR_B_PATH, testing::kLongRun)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Stages, BreakInTheBackground,
+                         ::testing::Values(Trial{Shell::kBash, RunStage::kResultFile},
+                                           Trial{Shell::kDash, RunStage::kResultFile},
+                                           Trial{Shell::kBash, RunStage::kPhase, 2}),
+                         Name);
+
+// Started in the background (`program &`), the run draws nothing and leaves the terminal as it is;
+// `fg` gives it the keyboard and the whole console.
+class StartedInTheBackground : public ShellJobControl {};
+
+TEST_P(StartedInTheBackground, DrawsNothingUntilFg) {
+  ASSERT_NO_FATAL_FAILURE(StartTheShell());
+  tmux.Type(e2e::ShellQuote(ZELMAR_B_PATH) + " &");
+  tmux.Keys({"Enter"});
+  tmux.Type(kShellCommand);
+  tmux.Keys({"Enter"});
+  ASSERT_TRUE(tmux.WaitFor([](const PaneScreen& p) { return HasRow(p, kShellOutput); }, &s))
+      << s.Dump();
+  EXPECT_EQ(s.FindRow("How many digits?"), 0) << "nothing drawn in the background\n" << s.Dump();
+  EXPECT_FALSE(KeysTaken()) << TerminalModes();
+  tmux.Run("fg");
+  ASSERT_TRUE(tmux.WaitFor(ConsoleRedrawn, &s)) << "the whole console\n" << s.Dump();
+  EXPECT_TRUE(KeysTaken()) << TerminalModes();
+  tmux.Type("52");
+  tmux.Keys({"Enter"});
+  EXPECT_EQ(tmux.WaitForExit(&s), 0) << s.Dump();
+  EXPECT_NE(s.FindRow("Pi to  52  digits..."), 0) << s.Dump();
+  file.Release();
+  tmux.Run("stty -g > modes-after");
+  ASSERT_EQ(tmux.WaitForExit(&s), 0) << s.Dump();
+  EXPECT_EQ(drive.Read("modes-after"), drive.Read("modes-before"));
+  EXPECT_TRUE(file.Finish().ends_with(" days\r\n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Shells, StartedInTheBackground,
+                         ::testing::Values(Trial{Shell::kBash, RunStage::kPrompt},
+                                           Trial{Shell::kDash, RunStage::kPrompt}),
+                         Name);
 
 }  // namespace
 }  // namespace zelmar
