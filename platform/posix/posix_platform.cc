@@ -83,6 +83,9 @@ struct PosixPlatform::Parts {
   std::unique_ptr<ScreenRenderer> MakeRenderer(OutputMode mode, bool utf8, bool input_is_terminal);
   std::unique_ptr<PosixKeyboard> MakeKeyboard(bool input_is_terminal);
   void TakeBackTerminal();
+  /// TakeBackTerminal, and the screen shown, if the process was continued, handed the terminal or
+  /// resized since the last look.
+  void TakeBackTerminalIfAsked();
 
   TerminalGuard guard;
   // A break or a request to end leaves the screen half a second to drain before it gives up on
@@ -103,8 +106,10 @@ struct PosixPlatform::Parts {
   WindowRenderer* window = nullptr;
   std::unique_ptr<PosixKeyboard> keyboard;
   PosixClock clock;
-  // A wait for the reader of a FIFO, or for room in it, shows the screen as it stands first.
-  OutputWait file_wait{ProcessRequestFlags(), [this] { display->Flush(); }};
+  // A wait for the reader of a FIFO, or for room in it, shows the screen as it stands first, and
+  // takes the terminal back meanwhile if it is handed back (`fg`) or resized during the wait.
+  OutputWait file_wait{ProcessRequestFlags(), [this] { display->Flush(); }, 0,
+                       [this] { TakeBackTerminalIfAsked(); }};
   PosixFileSystem files{file_wait};
   PrinterFile printer{file_wait};
   StandardErrorCopy report_copy;
@@ -185,6 +190,14 @@ void PosixPlatform::Parts::TakeBackTerminal() {
   if (holds_console) guard.NoteScreen(STDOUT_FILENO);
   window->Show(holds_console);
   if (!window->drawn()) guard.ForgetScreen();
+}
+
+void PosixPlatform::Parts::TakeBackTerminalIfAsked() {
+  const bool resumed = ProcessRequestFlags().TakeResumed();
+  const bool window_changed = ProcessRequestFlags().TakeWindowChanged();
+  if (!resumed && !window_changed) return;
+  TakeBackTerminal();
+  display->Flush();
 }
 
 PosixPlatform::PosixPlatform(bool reply_given) : parts_(std::make_unique<Parts>(reply_given)) {}

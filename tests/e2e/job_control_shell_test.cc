@@ -125,6 +125,8 @@ class ShellJobControl : public ::testing::TestWithParam<Trial> {
     }
     ASSERT_TRUE(testing::HoldAtStage(trial().stage, tmux, file, program, printer.get()))
         << "held at the stage";
+    held_top_row = tmux.Capture().Row(1);
+    ASSERT_NE(held_top_row, "");
   }
 
   /// Ctrl+Z, then `bg`, then a command of the shell's own while the program runs on behind it.
@@ -176,6 +178,8 @@ class ShellJobControl : public ::testing::TestWithParam<Trial> {
           : nullptr;
   TmuxSession tmux{drive.path(), testing::EndedOnPurposeEnvironment()};
   std::string terminal_;
+  /// The console's top row as the run was held.
+  std::string held_top_row;
   int program = 0;
   PaneScreen s;
 };
@@ -191,7 +195,7 @@ TEST_P(ShellJobControl, FgGivesTheKeyboardAndTheWholeConsoleBack) {
 
   tmux.Run("fg");
   // The key reader takes the keyboard whatever the program's own thread waits for, a held write
-  // included.
+  // included, and the console is drawn whole again before any key.
   EXPECT_TRUE(WaitForKeysTaken()) << "back in the foreground, it takes the keyboard\n"
                                   << TerminalModes();
   int status = -1;
@@ -219,7 +223,15 @@ TEST_P(ShellJobControl, FgGivesTheKeyboardAndTheWholeConsoleBack) {
     case RunStage::kPhase:
     case RunStage::kResultFile:
     case RunStage::kAwaitingReader:
-      // The run's thread is held in its write; let go, it redraws at its next break check.
+      // Held in its write, the run looks a few times a second whether it has the terminal back.
+      ASSERT_TRUE(tmux.WaitFor(
+          [this](const PaneScreen& p) {
+            return p.Row(1) == held_top_row && !HasRow(p, "$ bg") && !HasRow(p, kShellOutput) &&
+                   p.FindRow("$ fg") == 0;
+          },
+          &s))
+          << "the whole console again, the run still held\n"
+          << s.Dump();
       Release();
       status = tmux.WaitForExit(&s, std::chrono::minutes(2));
       break;
