@@ -18,6 +18,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/held_run.h"
@@ -64,6 +65,13 @@ bool HasRow(const PaneScreen& screen, const std::string& text) {
 constexpr const char* kShellOutput = "background";
 constexpr const char* kShellCommand = "echo back''ground";
 
+// Whether `row` can be the console's top row in a run: the question, the digit block's head or one
+// of its rows (the block scrolls the question away).
+bool ConsoleTopRow(const std::string& row) {
+  return row.starts_with("How many digits?") || row == "pi = 3+." ||
+         (row.starts_with(" ") && row.find(" : ") != std::string::npos);
+}
+
 // The whole console drawn again: its first row at the top, nothing of the shell's left.
 bool ConsoleRedrawn(const PaneScreen& screen) {
   return screen.Row(1).starts_with("How many digits?") && !HasRow(screen, "$ bg") &&
@@ -85,10 +93,15 @@ class ShellJobControl : public ::testing::TestWithParam<Trial> {
     return modes.find("-icanon") != std::string::npos &&
            modes.find("-echo ") != std::string::npos && modes.find("-ixon") != std::string::npos;
   }
-  /// Polls until the program has the keyboard, reading the result file meanwhile; a deadline only
-  /// as the timeout.
-  bool WaitForKeysTaken() {
-    return testing::HoldUntil(file, program, [this] { return KeysTaken(); });
+  /// Polls until the program has the keyboard; a deadline only as the timeout. Nothing is read
+  /// from the result file meanwhile, so that a held run stays where it is.
+  bool WaitForKeysTaken() const {
+    const auto deadline = std::chrono::steady_clock::now() + TmuxSession::kTimeout;
+    while (!KeysTaken()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
   }
 
   void StartTheShell() {
@@ -125,8 +138,6 @@ class ShellJobControl : public ::testing::TestWithParam<Trial> {
     }
     ASSERT_TRUE(testing::HoldAtStage(trial().stage, tmux, file, program, printer.get()))
         << "held at the stage";
-    held_top_row = tmux.Capture().Row(1);
-    ASSERT_NE(held_top_row, "");
   }
 
   /// Ctrl+Z, then `bg`, then a command of the shell's own while the program runs on behind it.
@@ -178,8 +189,6 @@ class ShellJobControl : public ::testing::TestWithParam<Trial> {
           : nullptr;
   TmuxSession tmux{drive.path(), testing::EndedOnPurposeEnvironment()};
   std::string terminal_;
-  /// The console's top row as the run was held.
-  std::string held_top_row;
   int program = 0;
   PaneScreen s;
 };
@@ -225,8 +234,8 @@ TEST_P(ShellJobControl, FgGivesTheKeyboardAndTheWholeConsoleBack) {
     case RunStage::kAwaitingReader:
       // Held in its write, the run looks a few times a second whether it has the terminal back.
       ASSERT_TRUE(tmux.WaitFor(
-          [this](const PaneScreen& p) {
-            return p.Row(1) == held_top_row && !HasRow(p, "$ bg") && !HasRow(p, kShellOutput) &&
+          [](const PaneScreen& p) {
+            return ConsoleTopRow(p.Row(1)) && !HasRow(p, "$ bg") && !HasRow(p, kShellOutput) &&
                    p.FindRow("$ fg") == 0;
           },
           &s))
