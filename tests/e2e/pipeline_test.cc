@@ -26,6 +26,7 @@ using e2e::ShellQuote;
 using e2e::TmuxSession;
 
 constexpr const char* kLastRow = "(Look in C:\\PI.TXT for full readout.)";
+constexpr const char* kPagedRun = "5000";
 
 class Pipeline : public ::testing::Test {
  protected:
@@ -52,12 +53,30 @@ class Pipeline : public ::testing::Test {
 
   static std::string Program() { return ShellQuote(ZELMAR_B_PATH); }
 
+  /// Runs the program with `arguments` at the head of `rest` (" | ..."), its process id written
+  /// down, and holds it at its result file (a FIFO the test reads); the process id.
+  int StartHeldAtTheResultFile(const std::string& arguments, const std::string& rest) {
+    tmux.Run("sh -c 'echo $$ > program-pid; exec \"$0\" \"$@\"' " + Program() + " " + arguments +
+             rest);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    std::string pid_text;
+    while ((pid_text = drive.Read("program-pid").value_or("")).empty() &&
+           std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (pid_text.empty()) return 0;
+    const int pid = std::stoi(pid_text);
+    return testing::HoldUntil(file, pid, [&] { return file.Full(pid); }) ? pid : 0;
+  }
+
   testing::ScratchFolder drive;
+  testing::HeldResultFile file{drive / "pi.txt"};
   TmuxSession tmux{drive.path(), {"LESS=-X", "LESSHISTFILE=-"}};
   std::string terminal_;
 };
 
 TEST_F(Pipeline, APagerReadsItsKeysAndShowsTheTranscript) {
+  file.Release();
   tmux.Run(Program() + " 1000 | less");
   PaneScreen s;
   // less shows the transcript's first page and waits for a key at its prompt.
@@ -79,11 +98,38 @@ TEST_F(Pipeline, APagerReadsItsKeysAndShowsTheTranscript) {
   tmux.Keys({"q"});
   EXPECT_EQ(tmux.WaitForExit(&s), 0) << "the pager's exit status\n" << s.Dump();
   ExpectTerminalAsBefore();
-  const std::string written = drive.Read("pi.txt").value_or("");
-  EXPECT_TRUE(written.ends_with(" days\r\n")) << "pi.txt is complete";
+  EXPECT_TRUE(file.Finish().ends_with(" days\r\n")) << "pi.txt is complete";
+}
+
+TEST_F(Pipeline, CtrlCUnderThePagerBreaksTheRunWhichWaitsForNoKey) {
+  // The pager shows the transcript, the run held at its result file behind it; Ctrl+C reaches the
+  // run as SIGINT (the pager takes it as its own key and stays): the run breaks and ends at once,
+  // with no closing prompt, and the pager shows the break.
+  // A run whose transcript fits the pipe, which the pager reads only a page of.
+  ASSERT_GT(StartHeldAtTheResultFile(kPagedRun, " | less"), 0);
+  tmux.Keys({"C-c"});
+  file.Release();
+  PaneScreen s;
+  tmux.Keys({"G"});  // to the end, once the run has ended
+  ASSERT_TRUE(tmux.WaitFor(
+      [](const PaneScreen& p) {
+        return p.FindRow("*Break*") != 0 && p.Row(p.cursor_row) == "(END)";
+      },
+      &s))
+      << "the pager shows the break\n"
+      << s.Dump();
+  EXPECT_EQ(s.FindRow("Hit any key"), 0) << s.Dump();
+  tmux.Keys({"q"});
+  EXPECT_EQ(tmux.WaitForExit(&s), 0) << "the pager's exit status\n" << s.Dump();
+  ExpectTerminalAsBefore();
+  const std::string written = file.Finish();
+  EXPECT_FALSE(written.ends_with(" days\r\n")) << "a break leaves no complete file";
+  EXPECT_TRUE(
+      testing::IsResultFilePrefix(written, testing::CompleteResultFile(ZELMAR_B_PATH, kPagedRun)));
 }
 
 TEST_F(Pipeline, HeadAndTeeTakeTheTranscript) {
+  file.Release();
   struct Case {
     std::string consumer;
     std::string reply;
@@ -115,20 +161,9 @@ TEST_F(Pipeline, HeadAndTeeTakeTheTranscript) {
 }
 
 TEST_F(Pipeline, TheRunInAPipelineNeverChangesTheTerminalsModes) {
-  // Held at its result file (a FIFO the test reads), the run is set up and still running, its
-  // terminal as the shell had it: looked at from outside, not after the run.
-  testing::HeldResultFile file(drive / "pi.txt");
-  tmux.Run("sh -c 'echo $$ > program-pid; exec \"$0\" \"$@\"' " + Program() + " " +
-           testing::kLongRun + " | cat > transcript");
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  std::string pid_text;
-  while ((pid_text = drive.Read("program-pid").value_or("")).empty() &&
-         std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  ASSERT_FALSE(pid_text.empty()) << "the program has started";
-  const int pid = std::stoi(pid_text);
-  ASSERT_TRUE(testing::HoldUntil(file, pid, [&] { return file.Full(pid); }))
+  // Held at its result file, the run is set up and still running, its terminal as the shell had
+  // it: looked at from outside, not after the run.
+  ASSERT_GT(StartHeldAtTheResultFile(testing::kLongRun, " | cat > transcript"), 0)
       << "held at the result file";
   const std::string before = drive.Read("modes-before").value_or("");
   EXPECT_EQ(ModesNow(), before) << "the run in the pipeline left the terminal's modes alone";
