@@ -1,8 +1,8 @@
-// Ctrl+Z, `bg` and `fg` typed into a real interactive shell in tmux, bash and dash, at each stage
-// at which the test can hold a run: the prompt, a pause, each of the four phases (held by the
+// Ctrl+Z, `bg` and `fg` typed into a real interactive shell in tmux, bash, dash and zsh, at each
+// stage at which the test can hold a run: the prompt, a pause, each of the four phases (held by the
 // printer echo, with the phase's threads at work), the result file (a FIFO read by the test) and
-// the closing prompt after a break. bash hands the terminal back to a job that is running without
-// sending SIGCONT; dash continues it. Under both:
+// the closing prompt after a break. bash and zsh hand the terminal back to a job that is running
+// without sending SIGCONT; dash continues it. Under each:
 //
 // - in the background the program draws nothing: the shell's job line, its prompt and what the
 //   next command printed stay on the screen;
@@ -36,7 +36,7 @@ using e2e::PaneScreen;
 using e2e::TmuxSession;
 using testing::RunStage;
 
-enum class Shell { kBash, kDash };
+enum class Shell { kBash, kDash, kZsh };
 
 struct Trial {
   Shell shell;
@@ -44,9 +44,21 @@ struct Trial {
   int phase = 0;  // for RunStage::kPhase, 1 to 4
 };
 
+const char* ShellName(Shell shell) {
+  switch (shell) {
+    case Shell::kBash:
+      return "Bash";
+    case Shell::kDash:
+      return "Dash";
+    case Shell::kZsh:
+      return "Zsh";
+  }
+  return "";
+}
+
 std::string TrialName(const Trial& trial) {
-  return std::string(trial.shell == Shell::kBash ? "Bash" : "Dash") +
-         testing::StageName(trial.stage) + (trial.phase != 0 ? std::to_string(trial.phase) : "");
+  return std::string(ShellName(trial.shell)) + testing::StageName(trial.stage) +
+         (trial.phase != 0 ? std::to_string(trial.phase) : "");
 }
 
 void PrintTo(const Trial& trial, std::ostream* out) { *out << TrialName(trial); }
@@ -105,14 +117,21 @@ class ShellJobControl : public ::testing::TestWithParam<Trial> {
   }
 
   void StartTheShell() {
+    // bash and zsh with their line editing, as people use them; no start-up files.
     if (trial().shell == Shell::kBash) {
-      // bash with its line editing, as people use it; no start-up files.
       tmux.Type("exec bash --norc --noprofile -i");
       tmux.Keys({"Enter"});
+    } else if (trial().shell == Shell::kZsh) {
+      tmux.Type("exec zsh -f -i");
+      tmux.Keys({"Enter"});
     }
-    tmux.Run("stty -g > modes-before; tty > terminal-name; test -n \"$BASH_VERSION\"");
-    ASSERT_EQ(tmux.WaitForExit(), trial().shell == Shell::kBash ? 0 : 1)
-        << "the shell under test runs";
+    tmux.Run("PS1='$ '; stty -g > modes-before; tty > terminal-name; test -n \"$BASH_VERSION\"; " +
+             std::string("echo \"b=$? z=${ZSH_VERSION:+1}\" > shell-seen"));
+    ASSERT_EQ(tmux.WaitForExit(), 0);
+    const char* expected = trial().shell == Shell::kBash  ? "b=0 z=\n"
+                           : trial().shell == Shell::kZsh ? "b=1 z=1\n"
+                                                          : "b=1 z=\n";
+    ASSERT_EQ(drive.Read("shell-seen"), expected) << "the shell under test runs";
     terminal_ = drive.Read("terminal-name").value_or("");
     while (!terminal_.empty() && terminal_.back() == '\n') terminal_.pop_back();
     ASSERT_FALSE(terminal_.empty());
@@ -143,8 +162,10 @@ class ShellJobControl : public ::testing::TestWithParam<Trial> {
   /// Ctrl+Z, then `bg`, then a command of the shell's own while the program runs on behind it.
   void StopAndResumeInTheBackground() {
     tmux.Keys({"C-z"});
+    // "Stopped" from bash and dash, "suspended" from zsh.
     ASSERT_TRUE(testing::HoldUntil(file, program, [this] {
-      return tmux.Capture().FindRow("Stopped") != 0;
+      const PaneScreen p = tmux.Capture();
+      return p.FindRow("Stopped") != 0 || p.FindRow("suspended") != 0;
     })) << "the shell reports the job stopped";
     tmux.Type("bg");
     tmux.Keys({"Enter"});
@@ -273,7 +294,7 @@ TEST_P(ShellJobControl, FgGivesTheKeyboardAndTheWholeConsoleBack) {
 
 std::vector<Trial> AllTrials() {
   std::vector<Trial> trials;
-  for (const Shell shell : {Shell::kBash, Shell::kDash}) {
+  for (const Shell shell : {Shell::kBash, Shell::kDash, Shell::kZsh}) {
     trials.push_back({shell, RunStage::kPrompt});
     trials.push_back({shell, RunStage::kPause});
     for (int phase = 1; phase <= 4; ++phase) trials.push_back({shell, RunStage::kPhase, phase});
@@ -325,6 +346,7 @@ TEST_P(BreakInTheBackground, ShowsItsReportOnceInTheForeground) {
 INSTANTIATE_TEST_SUITE_P(Stages, BreakInTheBackground,
                          ::testing::Values(Trial{Shell::kBash, RunStage::kResultFile},
                                            Trial{Shell::kDash, RunStage::kResultFile},
+                                           Trial{Shell::kZsh, RunStage::kResultFile},
                                            Trial{Shell::kBash, RunStage::kPhase, 2}),
                          Name);
 
@@ -358,7 +380,8 @@ TEST_P(StartedInTheBackground, DrawsNothingUntilFg) {
 
 INSTANTIATE_TEST_SUITE_P(Shells, StartedInTheBackground,
                          ::testing::Values(Trial{Shell::kBash, RunStage::kPrompt},
-                                           Trial{Shell::kDash, RunStage::kPrompt}),
+                                           Trial{Shell::kDash, RunStage::kPrompt},
+                                           Trial{Shell::kZsh, RunStage::kPrompt}),
                          Name);
 
 }  // namespace
