@@ -350,6 +350,45 @@ INSTANTIATE_TEST_SUITE_P(Stages, BreakInTheBackground,
                                            Trial{Shell::kBash, RunStage::kPhase, 2}),
                          Name);
 
+// A fatal error that meets the run in the background (the reader of pi.txt goes away): its report
+// and closing prompt are drawn only once `fg` has given it the terminal; the run ends with the
+// fatal-error status.
+class FatalErrorInTheBackground : public ShellJobControl {};
+
+TEST_P(FatalErrorInTheBackground, ShowsItsReportOnceInTheForeground) {
+  ASSERT_NO_FATAL_FAILURE(StartTheShell());
+  ASSERT_NO_FATAL_FAILURE(StartAndHold());
+  ASSERT_NO_FATAL_FAILURE(StopAndResumeInTheBackground());
+  file.CloseReader();
+  ASSERT_TRUE(testing::HoldUntil(file, program, [this] { return testing::WaitsForAKey(program); }))
+      << "the closing prompt waits, in the background";
+  s = tmux.Capture();
+  EXPECT_EQ(s.FindRow("Hit any key to return to system"), 0) << "nothing drawn in the background\n"
+                                                             << s.Dump();
+  EXPECT_TRUE(HasRow(s, kShellOutput)) << s.Dump();
+  tmux.Run("fg");
+  ASSERT_TRUE(tmux.WaitFor(
+      [](const PaneScreen& p) {
+        return p.FindRow("Device I/O error in module ZELMAR_B") != 0 &&
+               p.FindRow("Hit any key to return to system") != 0 && !HasRow(p, kShellOutput);
+      },
+      &s))
+      << "the report and the closing prompt, once in the foreground\n"
+      << s.Dump();
+  EXPECT_TRUE(WaitForKeysTaken()) << TerminalModes();
+  EXPECT_EQ(PressKeysUntilTheEnd(), 1) << "the fatal-error status\n" << s.Dump();
+  tmux.Keys({"C-u"});
+  tmux.Run("stty -g > modes-after");
+  ASSERT_EQ(tmux.WaitForExit(&s), 0) << s.Dump();
+  EXPECT_EQ(drive.Read("modes-after"), drive.Read("modes-before"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Stages, FatalErrorInTheBackground,
+                         ::testing::Values(Trial{Shell::kBash, RunStage::kResultFile},
+                                           Trial{Shell::kDash, RunStage::kResultFile},
+                                           Trial{Shell::kZsh, RunStage::kResultFile}),
+                         Name);
+
 // Started in the background (`program &`), the run draws nothing and leaves the terminal as it is;
 // `fg` gives it the keyboard and the whole console.
 class StartedInTheBackground : public ShellJobControl {};
