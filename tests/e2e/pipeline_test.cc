@@ -175,5 +175,23 @@ TEST_F(Pipeline, TheRunInAPipelineNeverChangesTheTerminalsModes) {
   ExpectTerminalAsBefore();
 }
 
+TEST_F(Pipeline, ARunIntoAFileStillTakesTheKeyboard) {
+  // Standard output a regular file is no pipeline: the run reads the keys as ever, so Ctrl+S and
+  // Ctrl+C are its keys, and the terminal is in its key-reading modes while it runs.
+  ASSERT_GT(StartHeldAtTheResultFile(testing::kLongRun, " > transcript"), 0)
+      << "held at the result file";
+  const std::string modes = e2e::RunCommand({"stty", "-F", terminal_, "-a"}).output;
+  EXPECT_TRUE(modes.find("-icanon") != std::string::npos &&
+              modes.find("-ixon") != std::string::npos)
+      << modes;
+  tmux.Keys({"C-c"});
+  file.Release();
+  PaneScreen s;
+  EXPECT_EQ(tmux.WaitForExit(&s), 0) << s.Dump();
+  const std::string transcript = drive.Read("transcript").value_or("");
+  EXPECT_NE(transcript.find("*Break*"), std::string::npos) << "the break in the transcript";
+  ExpectTerminalAsBefore();
+}
+
 }  // namespace
 }  // namespace zelmar
