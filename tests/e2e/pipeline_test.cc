@@ -106,8 +106,12 @@ TEST_F(Pipeline, CtrlCUnderThePagerBreaksTheRunWhichWaitsForNoKey) {
   // run as SIGINT (the pager takes it as its own key and stays): the run breaks and ends at once,
   // with no closing prompt, and the pager shows the break.
   // A run whose transcript fits the pipe, which the pager reads only a page of.
-  ASSERT_GT(StartHeldAtTheResultFile(kPagedRun, " | less"), 0);
+  const int pid = StartHeldAtTheResultFile(kPagedRun, " | less");
+  ASSERT_GT(pid, 0);
   tmux.Keys({"C-c"});
+  // The break ends the held write, and the run ends with nothing more taken from its file.
+  EXPECT_TRUE(testing::GoneBy(pid, std::chrono::steady_clock::now() + TmuxSession::kTimeout))
+      << "the run ends on the break";
   file.Release();
   PaneScreen s;
   tmux.Keys({"G"});  // to the end, once the run has ended
@@ -178,13 +182,15 @@ TEST_F(Pipeline, TheRunInAPipelineNeverChangesTheTerminalsModes) {
 TEST_F(Pipeline, ARunIntoAFileStillTakesTheKeyboard) {
   // Standard output a regular file is no pipeline: the run reads the keys as ever, so Ctrl+S and
   // Ctrl+C are its keys, and the terminal is in its key-reading modes while it runs.
-  ASSERT_GT(StartHeldAtTheResultFile(testing::kLongRun, " > transcript"), 0)
-      << "held at the result file";
+  const int pid = StartHeldAtTheResultFile(testing::kLongRun, " > transcript");
+  ASSERT_GT(pid, 0) << "held at the result file";
   const std::string modes = e2e::RunCommand({"stty", "-F", terminal_, "-a"}).output;
   EXPECT_TRUE(modes.find("-icanon") != std::string::npos &&
               modes.find("-ixon") != std::string::npos)
       << modes;
   tmux.Keys({"C-c"});
+  EXPECT_TRUE(testing::GoneBy(pid, std::chrono::steady_clock::now() + TmuxSession::kTimeout))
+      << "the run ends on the break";
   file.Release();
   PaneScreen s;
   EXPECT_EQ(tmux.WaitForExit(&s), 0) << s.Dump();
