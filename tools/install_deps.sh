@@ -32,7 +32,7 @@ packages_of() {
     test)
       packages_of build
       echo tmux clang libclang-rt-14-dev util-linux procps groff-base man-db mandoc lintian \
-        dpkg-dev debhelper binutils git strace
+        dpkg-dev debhelper binutils git strace less bash dash zsh
       ;;
     lint) packages_of build && echo clang clang-tidy clang-format ;;
     valgrind) packages_of build && echo valgrind ;;
@@ -48,7 +48,8 @@ all_sets=(run package package-check build test lint valgrind arm64)
 provided() {
   local header=
   case $1 in
-    cmake | make | tmux | git | mandoc | lintian | valgrind | clang-tidy | clang-format | strace)
+    cmake | make | tmux | git | mandoc | lintian | valgrind | clang-tidy | clang-format | strace | \
+      less | bash | dash | zsh)
       command -v "$1"
       ;;
     debhelper) command -v dh ;;

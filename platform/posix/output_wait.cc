@@ -51,6 +51,7 @@ int OutputWait::Open(const char* path, int flags, mode_t mode) const {
       errno = EINTR;
       return -1;
     }
+    if (during_wait_) during_wait_();
   }
 }
 
@@ -110,6 +111,7 @@ bool OutputWait::WaitForRoom(int fd) const {
   for (;;) {
     const Outcome outcome = Select(fd, &kRequestLook);
     if (outcome != Outcome::kTimedOut) return outcome == Outcome::kReady;
+    if (during_wait_) during_wait_();
   }
 }
 

@@ -22,10 +22,14 @@ namespace zelmar {
 /// the next look, a tenth of a second later at most.
 class OutputWait {
  public:
+  /// `during_wait` runs at each look while the wait goes on (a few times a second, and when a
+  /// signal comes): the screen is taken back there if the terminal was handed back meanwhile.
   explicit OutputWait(const RequestFlags& flags = ProcessRequestFlags(),
-                      std::function<void()> before_wait = {}, int grace_milliseconds = 0)
+                      std::function<void()> before_wait = {}, int grace_milliseconds = 0,
+                      std::function<void()> during_wait = {})
       : flags_(&flags),
         before_wait_(std::move(before_wait)),
+        during_wait_(std::move(during_wait)),
         grace_{grace_milliseconds / 1000, (grace_milliseconds % 1000) * 1'000'000L} {}
 
   /// open(2) for output with O_NONBLOCK added, which the descriptor keeps; a FIFO that has no
@@ -51,6 +55,7 @@ class OutputWait {
 
   const RequestFlags* flags_;
   std::function<void()> before_wait_;
+  std::function<void()> during_wait_;
   timespec grace_;
 };
 

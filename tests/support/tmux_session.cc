@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -62,6 +63,15 @@ std::vector<int> ChildrenOf(int pid) {
 std::string UniqueSocketName() {
   static std::atomic<int> sessions{0};
   return "zelmar-e2e-" + std::to_string(getpid()) + "-" + std::to_string(++sessions);
+}
+
+// tmux's arguments that name the server's socket: a socket inside the session's working folder
+// (the trial's scratch folder), so that it goes with the folder; a name in tmux's own folder only
+// where the path would be too long for a socket.
+std::vector<std::string> SocketArguments(const std::string& working_dir) {
+  const std::string path = working_dir + "/tmux-socket";
+  if (path.size() < sizeof(sockaddr_un{}.sun_path)) return {"-S", path};
+  return {"-L", UniqueSocketName()};
 }
 
 }  // namespace
@@ -134,7 +144,7 @@ PaneScreen ParseCapture(std::string_view capture, int rows, int columns) {
 
 TmuxSession::TmuxSession(const std::string& working_dir,
                          const std::vector<std::string>& environment)
-    : socket_(UniqueSocketName()), working_dir_(working_dir) {
+    : socket_(SocketArguments(working_dir)), working_dir_(working_dir) {
   std::string command = "exec env -u TMUX PS1='$ ' ENV= LC_ALL=C.UTF-8";
   for (const std::string& setting : environment) command += " " + ShellQuote(setting);
   command += " sh -i";
@@ -188,7 +198,7 @@ void TmuxSession::Reap() {
 }
 
 std::vector<std::string> TmuxSession::Tmux(std::vector<std::string> arguments) {
-  std::vector<std::string> argv = {"tmux", "-L", socket_, "-f", "/dev/null"};
+  std::vector<std::string> argv = {"tmux", socket_[0], socket_[1], "-f", "/dev/null"};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   const CommandResult result = RunCommand(argv, std::chrono::seconds(10));
   std::vector<std::string> lines;

@@ -47,8 +47,8 @@ struct PaneScreen {
 /// test support's terminal decoder.
 PaneScreen ParseCapture(std::string_view capture, int rows, int columns);
 
-/// An interactive shell in a detached 80x25 tmux session on a tmux server of its own (a socket
-/// with a unique name), so that tests can run side by side; the server is killed at the end.
+/// An interactive shell in a detached 80x25 tmux session on a tmux server of its own (its socket
+/// in the working folder), so that tests can run side by side; the server is killed at the end.
 /// Programs are typed into the shell, so a terminal they leave in the wrong modes shows. Whatever
 /// the outcome of the test, every process started in the session is gone when the object goes:
 /// what outlived its terminal is killed and waited for.
@@ -130,7 +130,8 @@ class TmuxSession {
   /// Kills each noted process that is still running and waits until it has gone.
   void Reap();
 
-  std::string socket_;
+  /// The option and value that name the server's socket ("-S" and a path in the working folder).
+  std::vector<std::string> socket_;
   std::vector<Started> processes_;
   bool hung_up_ = false;
   std::string working_dir_;
