@@ -16,6 +16,7 @@
 #include "platform/posix/job_control.h"
 #include "platform/posix/posix_clock.h"
 #include "platform/posix/signals.h"
+#include "platform/posix/test_seam.h"
 
 namespace zelmar {
 
@@ -133,6 +134,7 @@ bool TerminalKeyboard::ReadAvailable(short events) {
     if (!InForeground(fd_)) {
       // A read from the background: the keys belong to the foreground job.
       in_background_ = true;
+      NoteForTrial(SeamEvent::kKeysLeftToForeground);
       return true;
     }
     // In the foreground by now: brought there between the read and this look (`fg`), and the
@@ -152,6 +154,7 @@ bool TerminalKeyboard::ReadAvailable(short events) {
     router_.Route(std::string_view(bytes, static_cast<std::size_t>(n)), MonotonicMilliseconds(),
                   flags_, type_ahead_);
   }
+  NoteForTrial(SeamEvent::kKeysRead);
   changed_.notify_all();
   return true;
 }
@@ -166,6 +169,7 @@ void TerminalKeyboard::WaitForPauseEnd() {
       flags_.EndPause();
       return;
     }
+    NoteForTrial(SeamEvent::kWaitInPause);
     WaitForChange(lock);
   }
 }
@@ -179,6 +183,7 @@ Key TerminalKeyboard::ReadKey() {
       return Key{Key::Kind::kByte, type_ahead_.Pop()};
     }
     if (end_of_input_) return Key{Key::Kind::kEndOfInput, 0};
+    NoteForTrial(SeamEvent::kWaitForKey);
     WaitForChange(lock);
   }
 }
