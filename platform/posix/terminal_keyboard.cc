@@ -194,6 +194,7 @@ void TerminalKeyboard::Discard() {
   router_ = KeyRouter();
   ++discards_;
   if (InForeground(fd_)) tcflush(fd_, TCIFLUSH);
+  NoteForTrial(SeamEvent::kKeyboardEmptied);
   flags_.DiscardKeyRequests();
 }
 

@@ -12,6 +12,7 @@ enum class SeamEvent : char {
   kWaitInPause = 'P',           ///< a pause waits for the key that ends it
   kKeysRead = 'k',              ///< the key reader took bytes from the terminal
   kKeysLeftToForeground = 'b',  ///< the key reader found itself in the background and read nothing
+  kKeyboardEmptied = 'D',       ///< the type-ahead and the terminal's pending input were discarded
   kWaitForRoom = 'W',           ///< a file (the result file, the printer) waits for room
   kWaitForStandardRoom = 'S',   ///< standard output or standard error waits for room
   kWaitForReader = 'R',         ///< a FIFO waits for its reader to come

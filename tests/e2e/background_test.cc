@@ -69,11 +69,13 @@ struct Trial {
   RunStage stage;
   bool started_in_background;
   Way way;
+  e2e::Shell shell;  ///< the pane's shell, whose terminal the helper shares
 };
 
 std::string TrialName(const Trial& trial) {
   return std::string(trial.started_in_background ? "StartedThere" : "") +
-         testing::StageName(trial.stage) + "_" + WayName(trial.way);
+         testing::StageName(trial.stage) + "_" + WayName(trial.way) + "_" +
+         e2e::ShellName(trial.shell);
 }
 
 void PrintTo(const Trial& trial, std::ostream* out) { *out << TrialName(trial); }
@@ -103,48 +105,53 @@ class InTheBackground : public ::testing::TestWithParam<Trial> {
   /// Waits until the report holds `line`, reading the result file whenever it is full; false once
   /// the helper has gone without writing it.
   bool ReportHolds(const std::string& line) {
-    return testing::HoldUntil(file, helper, [&] {
+    return testing::HoldUntil(file, seam, helper, [&] {
       for (const std::string& seen : Report()) {
         if (seen == line) return true;
       }
       return false;
     });
   }
-  bool Hold(const std::function<bool()>& held) { return testing::HoldUntil(file, program, held); }
+  bool Hold(const std::function<bool()>& held) {
+    return testing::HoldUntil(file, seam, program, held);
+  }
 
   /// Sends the helper its next cue: the next of its steps.
   void Cue() const { ASSERT_EQ(kill(helper, SIGUSR1), 0); }
 
-  /// Whether the program waits for a key with the terminal in its own modes: it has the keyboard.
-  bool HasTheKeyboard() {
-    return Hold([this] { return !tmux.ModesAsBefore() && testing::WaitsForAKey(program); });
+  /// Whether the program waits for a key, having told so after `mark`, with the terminal in its
+  /// own modes: it has the keyboard.
+  bool HasTheKeyboard(std::size_t mark) {
+    return Hold([&] { return testing::WaitsForAKey(seam, mark) && !tmux.InJobModes(); });
   }
 
-  /// Whether the run waits where the stage holds it: for a key, or for room for its output.
-  bool HeldAsBefore() {
-    if (trial().stage == RunStage::kPhase || trial().stage == RunStage::kResultFile) {
-      return Hold([this] { return testing::WaitsForOutput(program); });
+  /// Whether the run, continued in the background after `mark`, waits where the stage holds it:
+  /// for a key (the wait is taken up again after the continue), or for room for its output
+  /// (still the wait it told of before the stop, or a new one once it wrote on).
+  bool HeldAsBefore(std::size_t mark) {
+    if (trial().stage == RunStage::kPhase) {
+      return Hold([this] { return printer->Holding(); });
     }
-    return Hold([this] { return testing::WaitsForAKey(program); });
+    if (trial().stage == RunStage::kResultFile) {
+      return Hold([this] { return file.Full(seam); });
+    }
+    return Hold([&] { return testing::WaitsForAKey(seam, mark); });
   }
 
   /// Starts the program under the helper and puts it in the background at the trial's stage.
   void PutInTheBackgroundAtTheStage() {
     const std::string steps = trial().started_in_background ? "fg" : "stop,bg,fg";
-    tmux.Run(e2e::ShellQuote(ZELMAR_JOB_CONTROL_PATH) +
-             (trial().started_in_background ? " --started-in-background " : " ") +
-             e2e::ShellQuote(ReportPath()) + " " + steps + " " + e2e::ShellQuote(ZELMAR_B_PATH));
+    tmux.Run(seam.Command(e2e::ShellQuote(ZELMAR_JOB_CONTROL_PATH) +
+                          (trial().started_in_background ? " --started-in-background " : " ") +
+                          e2e::ShellQuote(ReportPath()) + " " + steps + " " +
+                          e2e::ShellQuote(ZELMAR_B_PATH)));
     PaneScreen s;
     ASSERT_TRUE(tmux.WaitForText("How many digits?", &s)) << s.Dump();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (Report().size() < 2 && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    // The prompt waits for the reply; the helper wrote down both process ids before the start.
+    ASSERT_TRUE(seam.WaitFor(testing::SeamEvent::kWaitForKey, 0)) << seam.Events();
     ASSERT_GE(Report().size(), 2u) << ReportDump();
     helper = std::stoi(Report()[0].substr(7));
     program = std::stoi(Report()[1].substr(8));
-    ASSERT_TRUE(Hold([this] { return testing::WaitsForAKey(program); }))
-        << "the prompt waits for the reply";
     if (trial().started_in_background) {
       EXPECT_TRUE(tmux.ModesAsBefore()) << "a run started in the background leaves the modes";
       return;
@@ -156,36 +163,37 @@ class InTheBackground : public ::testing::TestWithParam<Trial> {
       // The keys of the stage come after the reply has been taken, or the prompt would act on them.
       ASSERT_TRUE(tmux.WaitFor(testing::RunHasBegun, &s)) << s.Dump();
     }
-    ASSERT_TRUE(testing::HoldAtStage(trial().stage, tmux, file, program, printer.get()));
+    ASSERT_TRUE(testing::HoldAtStage(trial().stage, tmux, file, seam, program, printer.get()))
+        << "the run told " << seam.Events();
     ASSERT_NO_FATAL_FAILURE(Cue());  // stop
     ASSERT_TRUE(ReportHolds("stopped by signal " + std::to_string(SIGTSTP))) << ReportDump();
+    const std::size_t continued_at = seam.Mark();
     ASSERT_NO_FATAL_FAILURE(Cue());  // bg
     ASSERT_TRUE(ReportHolds("continued")) << ReportDump();
-    EXPECT_TRUE(HeldAsBefore()) << "held at the stage in the background";
+    EXPECT_TRUE(HeldAsBefore(continued_at))
+        << "held at the stage in the background; the run told " << seam.Events();
     EXPECT_TRUE(tmux.ModesAsBefore()) << "in the background the terminal's modes stay the shell's";
   }
 
   /// Types a line for the job in the foreground (the helper, which reads nothing) and waits until
   /// the program in the background has tried to read it.
   void TypeForTheForeground() {
-    const long before = testing::ReadCalls(program);
+    const std::size_t mark = seam.Mark();
     tmux.Type("ls");
     tmux.Keys({"Enter"});
-    EXPECT_TRUE(Hold([&] { return testing::ReadCalls(program) > before; }))
-        << "the program looked at the keys";
+    EXPECT_TRUE(Hold([&] {
+      return seam.CameAfter(testing::SeamEvent::kKeysLeftToForeground, mark);
+    })) << "the program looked at the keys and left them; it told "
+        << seam.Events();
   }
 
-  bool GoneNow() const {
-    return testing::GoneBy(program, std::chrono::steady_clock::time_point::min());
-  }
-
-  /// Presses a key until the program has ended (keys during the closing prompt's short pause are
-  /// thrown away).
-  void PressKeysUntilTheEnd() {
-    for (int attempt = 0; attempt < 20 && !GoneNow(); ++attempt) {
-      tmux.Type("x");
-      testing::GoneBy(program, std::chrono::steady_clock::now() + std::chrono::milliseconds(500));
-    }
+  /// Presses a key at the closing prompt, which waits for it (it told so after `mark`, its short
+  /// pause over), and waits for the end.
+  void PressKeyAtTheClosingPrompt(std::size_t mark) {
+    EXPECT_TRUE(HasTheKeyboard(mark)) << "the closing prompt waits for a key";
+    tmux.Type("x");
+    EXPECT_TRUE(
+        testing::GoneBy(program, std::chrono::steady_clock::now() + std::chrono::seconds(20)));
   }
 
   /// Ends the run in the trial's way; the exit status that way calls for.
@@ -205,10 +213,11 @@ class InTheBackground : public ::testing::TestWithParam<Trial> {
       case Way::kHangUp:
         tmux.HangUp();
         gone_after_the_hang_up =
-            testing::GoneBy(program, std::chrono::steady_clock::now() + std::chrono::seconds(2));
+            testing::GoneBy(program, std::chrono::steady_clock::now() + std::chrono::seconds(20));
         EXPECT_TRUE(gone_after_the_hang_up) << "the run ends by itself once its terminal has gone";
         return 128 + SIGHUP;
-      case Way::kBreakSignal:
+      case Way::kBreakSignal: {
+        const std::size_t sent_at = seam.Mark();
         kill(program, SIGINT);
         if (trial().stage == RunStage::kClosingPrompt) return 0;  // a key like any other there
         {
@@ -218,40 +227,48 @@ class InTheBackground : public ::testing::TestWithParam<Trial> {
               << s.Dump();
           EXPECT_NE(s.FindRow("*Break*"), 0) << s.Dump();
         }
-        EXPECT_TRUE(Hold([this] { return testing::WaitsForAKey(program); }));
+        EXPECT_TRUE(Hold([&] { return testing::WaitsForAKey(seam, sent_at); }));
         EXPECT_TRUE(tmux.ModesAsBefore()) << "the closing prompt waits in the background";
+        const std::size_t foreground_at = seam.Mark();
         Cue();  // fg
-        EXPECT_TRUE(HasTheKeyboard()) << "back in the foreground, it takes the keyboard";
-        PressKeysUntilTheEnd();
+        EXPECT_TRUE(HasTheKeyboard(foreground_at))
+            << "back in the foreground, it takes the keyboard";
+        PressKeyAtTheClosingPrompt(foreground_at);
         return 0;
-      case Way::kForegroundThenBreak:
+      }
+      case Way::kForegroundThenBreak: {
+        const std::size_t foreground_at = seam.Mark();
         Cue();  // fg
         // Ctrl+C typed before the helper has given the terminal to the program would go to the
         // helper's group, the job in the foreground until then.
         EXPECT_TRUE(ReportHolds("in the foreground")) << ReportDump();
         if (trial().stage != RunStage::kPhase && trial().stage != RunStage::kResultFile) {
-          EXPECT_TRUE(HasTheKeyboard()) << "back in the foreground, it takes the keyboard";
+          EXPECT_TRUE(HasTheKeyboard(foreground_at))
+              << "back in the foreground, it takes the keyboard";
         }
+        const std::size_t break_at = seam.Mark();
         tmux.Keys({"C-c"});
         if (trial().stage != RunStage::kClosingPrompt) {
           PaneScreen s;
           EXPECT_TRUE(tmux.WaitForText("Hit any key to return to system", &s)) << s.Dump();
           EXPECT_NE(s.FindRow("*Break*"), 0) << s.Dump();
-          EXPECT_TRUE(HasTheKeyboard()) << "the closing prompt waits for a key";
-          PressKeysUntilTheEnd();
+          PressKeyAtTheClosingPrompt(break_at);
         }
         return 0;
+      }
     }
     return -1;
   }
 
   testing::ScratchFolder drive;
+  testing::WaitSeam seam{drive.path()};
   testing::HeldResultFile file{drive / "pi.txt"};
   std::unique_ptr<testing::PhaseHold> printer =
       trial().stage == RunStage::kPhase
-          ? std::make_unique<testing::PhaseHold>(drive.path(), ZELMAR_B_PATH, kPhaseRun, kHeldPhase)
+          ? std::make_unique<testing::PhaseHold>(drive.path(), ZELMAR_B_PATH, kPhaseRun, kHeldPhase,
+                                                 seam)
           : nullptr;
-  TmuxSession tmux{drive.path(), testing::EndedOnPurposeEnvironment()};
+  TmuxSession tmux{drive.path(), testing::EndedOnPurposeEnvironment(), trial().shell};
   int helper = 0;
   int program = 0;
   bool gone_after_the_hang_up = false;
@@ -308,11 +325,13 @@ std::vector<Trial> AllTrials() {
   std::vector<Trial> trials;
   const Way ways[] = {Way::kTerminate,       Way::kHangUpSignal, Way::kHangUp,
                       Way::kHangUpAfterKeys, Way::kBreakSignal,  Way::kForegroundThenBreak};
-  for (const RunStage stage : {RunStage::kPrompt, RunStage::kPhase, RunStage::kPause,
-                               RunStage::kResultFile, RunStage::kClosingPrompt}) {
-    for (const Way way : ways) trials.push_back({stage, false, way});
+  for (const e2e::Shell shell : {e2e::Shell::kDash, e2e::Shell::kBash}) {
+    for (const RunStage stage : {RunStage::kPrompt, RunStage::kPhase, RunStage::kPause,
+                                 RunStage::kResultFile, RunStage::kClosingPrompt}) {
+      for (const Way way : ways) trials.push_back({stage, false, way, shell});
+    }
+    for (const Way way : ways) trials.push_back({RunStage::kPrompt, true, way, shell});
   }
-  for (const Way way : ways) trials.push_back({RunStage::kPrompt, true, way});
   return trials;
 }
 

@@ -63,7 +63,7 @@ class SuspendAtStage : public ::testing::TestWithParam<RunStage> {
 
   /// Waits until `held()`, reading the result file whenever it is full.
   bool Hold(const std::function<bool()>& held) {
-    return testing::HoldUntil(file, ProgramPid(), held);
+    return testing::HoldUntil(file, seam, ProgramPid(), held);
   }
 
   bool WaitForScreen(const std::function<bool(const PaneScreen&)>& done, PaneScreen& last) {
@@ -74,16 +74,16 @@ class SuspendAtStage : public ::testing::TestWithParam<RunStage> {
   /// would; the terminal is the shell's again. The helper's second cue resumes the program in the
   /// foreground, or with `resume_in_background` in the background.
   void StartHoldAndStop(bool resume_in_background = false) {
-    tmux.Run(e2e::ShellQuote(ZELMAR_JOB_CONTROL_PATH) + " " + e2e::ShellQuote(ReportPath()) +
-             (resume_in_background ? " stop,bg " : " stop,fg ") + e2e::ShellQuote(ZELMAR_B_PATH));
+    tmux.Run(seam.Command(
+        e2e::ShellQuote(ZELMAR_JOB_CONTROL_PATH) + " " + e2e::ShellQuote(ReportPath()) +
+        (resume_in_background ? " stop,bg " : " stop,fg ") + e2e::ShellQuote(ZELMAR_B_PATH)));
     ASSERT_TRUE(
         WaitForScreen([](const PaneScreen& p) { return p.Row(1) == "How many digits?"; }, s))
         << s.Dump();
     ASSERT_TRUE(WaitForReport(2));
     helper = HelperPid();
     program = ProgramPid();
-    const auto waits_for_a_key = [this] { return WaitsForAKey(program); };
-    ASSERT_TRUE(Hold(waits_for_a_key)) << "the prompt waits for the reply";
+    ASSERT_TRUE(Hold([this] { return WaitsForAKey(seam); })) << "the prompt waits for the reply";
 
     if (stage != RunStage::kPrompt) {
       tmux.Type(kLongRun);
@@ -91,7 +91,8 @@ class SuspendAtStage : public ::testing::TestWithParam<RunStage> {
       // The keys of the stage come after the reply has been taken, or the prompt would act on them.
       ASSERT_TRUE(WaitForScreen(testing::RunHasBegun, s)) << s.Dump();
     }
-    ASSERT_TRUE(testing::HoldAtStage(stage, tmux, file, program)) << "held at " << StageName(stage);
+    ASSERT_TRUE(testing::HoldAtStage(stage, tmux, file, seam, program))
+        << "held at " << StageName(stage);
 
     // Ctrl+Z, as the shell would pass it on. At the result file the run stops at its next break
     // check, which comes once it can write on.
@@ -103,6 +104,7 @@ class SuspendAtStage : public ::testing::TestWithParam<RunStage> {
   }
 
   testing::ScratchFolder drive;
+  testing::WaitSeam seam{drive.path()};
   testing::HeldResultFile file{drive.path() + "/pi.txt"};
   TmuxSession tmux{drive.path(), testing::EndedOnPurposeEnvironment()};
   const RunStage stage = GetParam();
@@ -113,7 +115,6 @@ class SuspendAtStage : public ::testing::TestWithParam<RunStage> {
 
 TEST_P(SuspendAtStage, StopGivesTheTerminalBackAndContinueFinishesTheRun) {
   ASSERT_NO_FATAL_FAILURE(StartHoldAndStop());
-  const auto waits_for_a_key = [this] { return WaitsForAKey(program); };
   if (stage == RunStage::kResultFile) {
     const PaneScreen stopped = tmux.Capture();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -121,13 +122,15 @@ TEST_P(SuspendAtStage, StopGivesTheTerminalBackAndContinueFinishesTheRun) {
   }
 
   // fg.
+  const std::size_t resumed_at = seam.Mark();
   ASSERT_EQ(kill(helper, SIGUSR1), 0);
   ASSERT_TRUE(WaitForReport(5));
   EXPECT_EQ(Report()[4], "continued");
   // Keys typed while the program has not yet taken the terminal back would be read by its modes
   // of before; a person types after the screen is back, when it waits for a key again.
   if (stage != RunStage::kResultFile) {
-    ASSERT_TRUE(Hold(waits_for_a_key)) << "waits for a key again after the resume";
+    ASSERT_TRUE(Hold([&] { return WaitsForAKey(seam, resumed_at); }))
+        << "waits for a key again after the resume";
   }
   switch (stage) {
     case RunStage::kPrompt:
@@ -207,7 +210,7 @@ TEST_P(ResumeInTheBackground, ATerminatingSignalEndsTheRunAndLeavesTheTerminalAs
   ASSERT_EQ(kill(helper, SIGUSR1), 0);
   ASSERT_TRUE(WaitForReport(5));
   EXPECT_EQ(Report()[4], "continued");
-  ASSERT_TRUE(Hold([this] { return testing::WaitsForOutput(program); }))
+  ASSERT_TRUE(Hold([this] { return file.Full(seam); }))
       << "waits in the background for room in pi.txt";
   EXPECT_TRUE(tmux.ModesAsBefore()) << "in the background";
   ASSERT_EQ(kill(program, SIGTERM), 0);

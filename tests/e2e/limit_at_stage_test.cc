@@ -122,19 +122,20 @@ class LimitAtStage : public ::testing::TestWithParam<Trial> {
   void HoldAtTheStage() {
     std::filesystem::permissions(drive.path(), std::filesystem::perms::all);
     const std::string program = e2e::ShellQuote(ZELMAR_B_PATH);
-    tmux.Run(trial().limit == Limit::kThreads ? kAsNobody + program : program);
+    tmux.Run(seam.Command(trial().limit == Limit::kThreads ? kAsNobody + program : program));
     PaneScreen s;
     ASSERT_TRUE(tmux.WaitForText("How many digits?", &s)) << s.Dump();
     pid = tmux.ProgramPid();
     ASSERT_GT(pid, 0);
-    ASSERT_TRUE(testing::HoldAtStage(RunStage::kPrompt, tmux, file, pid));
+    ASSERT_TRUE(testing::HoldAtStage(RunStage::kPrompt, tmux, file, seam, pid));
     if (trial().stage == RunStage::kPrompt) return;
     if (trial().stage == RunStage::kPhase) tmux.Keys({"C-p"});
     tmux.Type(kLongRun);
     tmux.Keys({"Enter"});
     // The keys of the stage come after the reply has been taken, or the prompt would act on them.
     ASSERT_TRUE(tmux.WaitFor(testing::RunHasBegun, &s)) << s.Dump();
-    ASSERT_TRUE(testing::HoldAtStage(trial().stage, tmux, file, pid, printer.get()));
+    ASSERT_TRUE(testing::HoldAtStage(trial().stage, tmux, file, seam, pid, printer.get()))
+        << "the run told " << seam.Events();
   }
 
   /// Lets the run go on: the reply at the prompt, a key at the closing prompt, the holds released.
@@ -157,21 +158,20 @@ class LimitAtStage : public ::testing::TestWithParam<Trial> {
     if (!tmux.WaitFor(at_the_end, &s)) return -1;
     report = ReportOnScreen(s);
     if (s.FindRow("EXIT") != 0) return tmux.WaitForExit(&s);
-    int status = -1;
-    for (int attempt = 0; attempt < 20 && status < 0; ++attempt) {
-      if (testing::WaitsForAKey(pid)) tmux.Type("x");
-      status = tmux.WaitForExit(&s, std::chrono::milliseconds(500));
-    }
-    tmux.Keys({"C-u"});  // a key that came too late, for the shell
-    return status;
+    // The closing prompt, once it waits for a key (its short pause over).
+    EXPECT_TRUE(seam.WaitForTheClosingPrompt(pid)) << seam.Events();
+    tmux.Type("x");
+    return tmux.WaitForExit(&s);
   }
 
   testing::ScratchFolder drive;
+  testing::WaitSeam seam{drive.path()};
   testing::HeldResultFile file{drive / "pi.txt"};
   std::unique_ptr<testing::PhaseHold> printer =
-      trial().stage == RunStage::kPhase ? std::make_unique<testing::PhaseHold>(
-                                              drive.path(), ZELMAR_B_PATH, kLongRun, trial().phase)
-                                        : nullptr;
+      trial().stage == RunStage::kPhase
+          ? std::make_unique<testing::PhaseHold>(drive.path(), ZELMAR_B_PATH, kLongRun,
+                                                 trial().phase, seam)
+          : nullptr;
   TmuxSession tmux{drive.path(), testing::EndedOnPurposeEnvironment()};
   int pid = 0;
 };

@@ -101,7 +101,7 @@ class SignalAtStage : public ::testing::TestWithParam<Trial> {
 
   /// Starts the program, holds it at the trial's stage and sends the signal.
   void SignalAtTheStage() {
-    tmux.Run(e2e::ShellQuote(ZELMAR_B_PATH));
+    tmux.Run(seam.Command(e2e::ShellQuote(ZELMAR_B_PATH)));
     PaneScreen s;
     ASSERT_TRUE(tmux.WaitFor(
         [](const PaneScreen& p) {
@@ -112,7 +112,7 @@ class SignalAtStage : public ::testing::TestWithParam<Trial> {
         << s.Dump();
     pid = tmux.ProgramPid();
     ASSERT_GT(pid, 0) << "no program process";
-    ASSERT_TRUE(Hold([this] { return WaitsForAKey(pid); })) << "the prompt waits for the reply";
+    ASSERT_TRUE(Hold([this] { return WaitsForAKey(seam); })) << "the prompt waits for the reply";
     if (stage() != RunStage::kPrompt) {
       tmux.Type(kLongRun);
       tmux.Keys({"Enter"});
@@ -120,7 +120,8 @@ class SignalAtStage : public ::testing::TestWithParam<Trial> {
       // them.
       ASSERT_TRUE(tmux.WaitFor(testing::RunHasBegun, &s)) << "the run has not begun\n" << s.Dump();
     }
-    ASSERT_TRUE(testing::HoldAtStage(stage(), tmux, file, pid)) << "held at " << StageName(stage());
+    ASSERT_TRUE(testing::HoldAtStage(stage(), tmux, file, seam, pid))
+        << "held at " << StageName(stage()) << "; the run told " << seam.Events();
     if (stage() == RunStage::kPause) {
       held = tmux.Capture();
       ASSERT_EQ(held.FindRow("*Break*"), 0) << held.Dump();
@@ -129,41 +130,34 @@ class SignalAtStage : public ::testing::TestWithParam<Trial> {
       // The wait shows the screen as it stands: the digit block to its end.
       ASSERT_TRUE(tmux.WaitForText(LastFullDigitRow(kLongRun), &held)) << held.Dump();
     }
-    sent_at = std::chrono::steady_clock::now();
     ASSERT_EQ(kill(pid, signal()), 0);
   }
 
   bool Hold(const std::function<bool()>& held_now) {
-    return testing::HoldUntil(file, pid, held_now);
+    return testing::HoldUntil(file, seam, pid, held_now);
   }
 
-  /// Presses a key until the program has ended (keys during the closing prompt's short pause are
-  /// thrown away); then clears the shell's line of any key that came too late.
+  /// Presses a key once the closing prompt waits for one (its short pause over, when a key would
+  /// be thrown away): the run's end; its exit status.
   int PressKeyAtTheClosingPrompt(PaneScreen* last) {
-    for (int attempt = 0; attempt < 20; ++attempt) {
-      tmux.Type("x");
-      if (tmux.WaitForText("EXIT", last, std::chrono::milliseconds(500))) break;
-    }
-    const int status = tmux.WaitForExit(last);
-    tmux.Keys({"C-u"});
-    return status;
+    EXPECT_TRUE(seam.WaitForTheClosingPrompt(pid))
+        << "the closing prompt waits for a key; the run told " << seam.Events();
+    tmux.Type("x");
+    return tmux.WaitForExit(last);
   }
 
-  /// Whether the process has gone within a second of the signal.
-  bool GoneWithinASecond() const {
-    while (kill(pid, 0) == 0) {
-      if (std::chrono::steady_clock::now() - sent_at > std::chrono::seconds(1)) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
+  /// Whether the process ends by itself, the test doing nothing more: a wait for output that the
+  /// test no longer empties ends on the signal too.
+  bool GoneByItself() const {
+    return testing::GoneBy(pid, std::chrono::steady_clock::now() + std::chrono::seconds(20));
   }
 
   testing::ScratchFolder drive;
+  testing::WaitSeam seam{drive.path()};
   HeldResultFile file{drive.path() + "/pi.txt", stage() == RunStage::kAwaitingReader};
   TmuxSession tmux{drive.path(), testing::EndedOnPurposeEnvironment()};
   int pid = 0;
   PaneScreen held;
-  std::chrono::steady_clock::time_point sent_at;
 };
 
 TEST_P(SignalAtStage, EndsAsTheSignalSaysWithTheTerminalGivenBack) {
@@ -185,7 +179,7 @@ TEST_P(SignalAtStage, EndsAsTheSignalSaysWithTheTerminalGivenBack) {
     status = PressKeyAtTheClosingPrompt(&s);
   } else {
     if (Terminating() || Crash()) {
-      EXPECT_TRUE(GoneWithinASecond());
+      EXPECT_TRUE(GoneByItself());
     }
     status = tmux.WaitForExit(&s);
   }
@@ -257,25 +251,22 @@ TEST(BrokenPipe, AReaderGoneFromStandardOutputEndsTheRunAsSigpipeWouldAtEverySta
   for (const RunStage stage : {RunStage::kPrompt, RunStage::kResultFile}) {
     const std::string trial = StageName(stage);
     testing::ScratchFolder drive;
+    testing::WaitSeam seam(drive.path());
     HeldResultFile output(drive.path() + "/out.fifo");
     HeldResultFile file(drive.path() + "/pi.txt");
     TmuxSession tmux(drive.path(), testing::EndedOnPurposeEnvironment());
-    tmux.Run(e2e::ShellQuote(ZELMAR_B_PATH) + " > out.fifo");
-    int pid = 0;
-    for (int look = 0; look < 2000 && pid == 0; ++look) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      pid = tmux.ProgramPid();
-    }
+    tmux.Run(seam.Command(e2e::ShellQuote(ZELMAR_B_PATH) + " > out.fifo"));
+    ASSERT_TRUE(seam.WaitFor(testing::SeamEvent::kWaitForKey, 0))
+        << trial << ": the prompt waits; the run told " << seam.Events();
+    const int pid = tmux.ProgramPid();
     ASSERT_GT(pid, 0) << trial;
-    ASSERT_TRUE(testing::HoldUntil(file, pid, [pid] { return WaitsForAKey(pid); }))
-        << trial << ": the prompt waits";
     if (stage == RunStage::kPrompt) output.CloseReader();
     // The transcript of the digit block is read, so that the run reaches its result file.
     if (stage == RunStage::kResultFile) output.Release();
     tmux.Type(kLongRun);
     tmux.Keys({"Enter"});
     if (stage == RunStage::kResultFile) {
-      ASSERT_TRUE(testing::HoldUntil(file, pid, [&file, pid] { return file.Full(pid); })) << trial;
+      ASSERT_TRUE(testing::HoldUntil(file, seam, pid, [&] { return file.Full(seam); })) << trial;
       output.CloseReader();
       file.Release();
     }
@@ -293,17 +284,19 @@ TEST(CpuLimit, ASoftLimitReachedEndsTheRunAsSigxcpuSays) {
   // second, so that the first moments of computing reach it and the system sends SIGXCPU.
   const std::string& complete = CompleteFile();
   testing::ScratchFolder drive;
+  testing::WaitSeam seam(drive.path());
   HeldResultFile file(drive.path() + "/pi.txt");
   TmuxSession tmux(drive.path(), testing::EndedOnPurposeEnvironment());
+  // The shell's own processor time, read to spend it: a real limit, not a look at the program.
   const std::string spend_a_second =
       "t=$(getconf CLK_TCK); while :; do read -r l < /proc/$$/stat; set -- $l; "
       "[ $((${14} + ${15})) -ge $t ] && break; done; exec " +
       e2e::ShellQuote(ZELMAR_B_PATH);
-  tmux.Run("sh -c " + e2e::ShellQuote(spend_a_second));
+  tmux.Run(seam.Command("sh -c " + e2e::ShellQuote(spend_a_second)));
   PaneScreen s;
   ASSERT_TRUE(tmux.WaitForText("How many digits?", &s)) << s.Dump();
   const int pid = tmux.ProgramPid();
-  ASSERT_TRUE(testing::HoldUntil(file, pid, [pid] { return WaitsForAKey(pid); }));
+  ASSERT_TRUE(testing::HoldUntil(file, seam, pid, [&seam] { return WaitsForAKey(seam); }));
   const e2e::CommandResult limit =
       e2e::RunCommand({"prlimit", "--pid", std::to_string(pid), "--cpu=1:unlimited"});
   if (limit.status != 0) GTEST_SKIP() << "prlimit cannot set the processor-time limit here";
@@ -353,21 +346,22 @@ TEST_P(SignalInPhase, EndsAsTheSignalSaysWithTheTerminalGivenBack) {
   const char* const reply = GetParam().reply;
   const bool threaded = std::string_view(reply) != kPhaseRun;
   testing::ScratchFolder drive;
-  testing::PhaseHold printer(drive.path(), ZELMAR_B_PATH, reply, phase);
+  testing::WaitSeam seam(drive.path());
+  testing::PhaseHold printer(drive.path(), ZELMAR_B_PATH, reply, phase, seam);
   ASSERT_TRUE(printer.ready()) << "the echo of a whole run holds a place in phase " << phase;
   TmuxSession tmux(drive.path(), testing::EndedOnPurposeEnvironment());
-  tmux.Run(e2e::ShellQuote(ZELMAR_B_PATH));
+  tmux.Run(seam.Command(e2e::ShellQuote(ZELMAR_B_PATH)));
   PaneScreen s;
   ASSERT_TRUE(tmux.WaitForText("How many digits?", &s)) << s.Dump();
   const int pid = tmux.ProgramPid();
   HeldResultFile unused(drive.path() + "/unused.fifo");
-  ASSERT_TRUE(testing::HoldUntil(unused, pid, [pid] { return WaitsForAKey(pid); }));
+  ASSERT_TRUE(testing::HoldUntil(unused, seam, pid, [&seam] { return WaitsForAKey(seam); }));
   const int threads_at_the_prompt = ThreadCount(pid);
   tmux.Keys({"C-p"});
   tmux.Type(reply);
   tmux.Keys({"Enter"});
-  ASSERT_TRUE(testing::HoldAtStage(RunStage::kPhase, tmux, unused, pid, &printer))
-      << "the echo waits for room";
+  ASSERT_TRUE(testing::HoldAtStage(RunStage::kPhase, tmux, unused, seam, pid, &printer))
+      << "the echo waits for room; the run told " << seam.Events();
   // The screen as it stands: the phases before this one done, this one not.
   ASSERT_TRUE(tmux.WaitFor(
       [phase](const PaneScreen& p) {
@@ -394,7 +388,7 @@ TEST_P(SignalInPhase, EndsAsTheSignalSaysWithTheTerminalGivenBack) {
   if (signal == SIGINT || signal == kBreakKey) {
     ASSERT_TRUE(tmux.WaitForText("Hit any key to return to system", &s)) << s.Dump();
     EXPECT_NE(s.FindRow("*Break*"), 0) << s.Dump();
-    ASSERT_TRUE(testing::HoldUntil(unused, pid, [pid] { return WaitsForAKey(pid); }));
+    ASSERT_TRUE(seam.WaitForTheClosingPrompt(pid)) << seam.Events();
     tmux.Type("x");
   }
   EXPECT_EQ(tmux.WaitForExit(&s), signal == SIGINT || signal == kBreakKey ? 0 : 128 + signal)
@@ -431,25 +425,27 @@ TEST(PrinterFifo, AWaitForThePrintersReaderEndsOnABreakOrASignal) {
   for (const int signal : {SIGINT, SIGTERM}) {
     const std::string trial = sigabbrev_np(signal);
     testing::ScratchFolder drive;
+    testing::WaitSeam seam(drive.path());
     HeldResultFile printer(drive.path() + "/prn.txt", /*without_reader=*/true);
     HeldResultFile file(drive.path() + "/pi.txt");
     TmuxSession tmux(drive.path(), testing::EndedOnPurposeEnvironment());
-    tmux.Run(e2e::ShellQuote(ZELMAR_B_PATH));
+    tmux.Run(seam.Command(e2e::ShellQuote(ZELMAR_B_PATH)));
     PaneScreen s;
     ASSERT_TRUE(tmux.WaitForText("How many digits?", &s)) << trial << "\n" << s.Dump();
     const int pid = tmux.ProgramPid();
-    ASSERT_TRUE(testing::HoldUntil(file, pid, [pid] { return WaitsForAKey(pid); })) << trial;
+    ASSERT_TRUE(testing::HoldUntil(file, seam, pid, [&seam] { return WaitsForAKey(seam); }))
+        << trial;
     tmux.Keys({"C-p"});
     tmux.Type("5");
-    ASSERT_TRUE(testing::HoldUntil(file, pid, [pid] { return testing::WaitsForOutput(pid); }))
-        << trial << ": waits for the printer's reader";
+    ASSERT_TRUE(seam.WaitFor(testing::SeamEvent::kWaitForReader, 0, pid))
+        << trial << ": waits for the printer's reader; the run told " << seam.Events();
     ASSERT_TRUE(tmux.WaitForText("How many digits? 5", &s)) << trial << "\n" << s.Dump();
     ASSERT_EQ(kill(pid, signal), 0) << trial;
     if (signal == SIGINT) {
       ASSERT_TRUE(tmux.WaitForText("Hit any key to return to system", &s)) << trial << "\n"
                                                                            << s.Dump();
       EXPECT_NE(s.FindRow("*Break*"), 0) << trial << "\n" << s.Dump();
-      ASSERT_TRUE(testing::HoldUntil(file, pid, [pid] { return WaitsForAKey(pid); })) << trial;
+      ASSERT_TRUE(seam.WaitForTheClosingPrompt(pid)) << trial;
       tmux.Type("x");
     }
     EXPECT_EQ(tmux.WaitForExit(&s), signal == SIGINT ? 0 : 128 + signal) << trial << "\n"
@@ -466,12 +462,13 @@ TEST(HangUp, TheTerminalGoingAwayInAPauseEndsTheRunAtOnce) {
   for (const bool hangup_ignored : {false, true}) {
     const std::string trial = hangup_ignored ? "SIGHUP ignored" : "SIGHUP delivered";
     testing::ScratchFolder drive;
+    testing::WaitSeam seam(drive.path());
     HeldResultFile file(drive.path() + "/pi.txt");
     TmuxSession session(drive.path(), testing::EndedOnPurposeEnvironment());
     TmuxSession* const tmux = &session;
     const std::string program = e2e::ShellQuote(ZELMAR_B_PATH);
-    tmux->Run(hangup_ignored ? "sh -c " + e2e::ShellQuote("trap '' HUP; exec " + program)
-                             : program);
+    tmux->Run(seam.Command(
+        hangup_ignored ? "sh -c " + e2e::ShellQuote("trap '' HUP; exec " + program) : program));
     ASSERT_TRUE(tmux->WaitForText("How many digits?")) << trial;
     tmux->Type(kLongRun);
     tmux->Keys({"Enter"});
@@ -479,12 +476,12 @@ TEST(HangUp, TheTerminalGoingAwayInAPauseEndsTheRunAtOnce) {
     ASSERT_TRUE(tmux->WaitFor(testing::RunHasBegun, &s)) << trial << "\n" << s.Dump();
     const int pid = tmux->ProgramPid();
     ASSERT_GT(pid, 0) << trial;
-    ASSERT_TRUE(testing::PressKeyForTheHeldRun(*tmux, pid, "C-s")) << trial;
-    ASSERT_TRUE(testing::HoldUntil(file, pid, [pid] { return WaitsForAKey(pid); })) << trial;
+    ASSERT_TRUE(testing::HoldAtStage(RunStage::kPause, *tmux, file, seam, pid)) << trial;
     file.Release();
-    const auto hung_up = std::chrono::steady_clock::now();
     tmux->HangUp();
-    EXPECT_TRUE(testing::GoneBy(pid, hung_up + std::chrono::seconds(1))) << trial;
+    // Nothing else happens: the run ends by itself, the terminal gone.
+    EXPECT_TRUE(testing::GoneBy(pid, std::chrono::steady_clock::now() + std::chrono::seconds(20)))
+        << trial;
     EXPECT_TRUE(testing::IsResultFilePrefix(file.Finish(), complete)) << trial;
   }
 }

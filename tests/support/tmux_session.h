@@ -42,11 +42,18 @@ struct PaneScreen {
   std::string Dump() const;
 };
 
+/// The shells users have, as the pane's shell: their job control differs (bash hands the terminal
+/// to a job that is already running without continuing it).
+enum class Shell { kDash, kBash };
+
+inline const char* ShellName(Shell shell) { return shell == Shell::kBash ? "Bash" : "Dash"; }
+
 /// Decodes `capture-pane -p -e` output (SGR sequences among the glyphs) into cells.
 PaneScreen ParseCapture(std::string_view capture, int rows, int columns);
 
-/// An interactive shell in a detached 80x25 tmux session on a tmux server of its own (a socket
-/// with a unique name), so that tests can run side by side; the server is killed at the end.
+/// An interactive shell in a detached 80x25 tmux session on a tmux server of its own (its socket
+/// in the working folder, a scratch folder of the trial's), so that tests can run side by side;
+/// the server is killed and its socket removed at the end.
 /// Programs are typed into the shell, so a terminal they leave in the wrong modes shows. Whatever
 /// the outcome of the test, every process started in the session is gone when the object goes:
 /// what outlived its terminal is killed and waited for.
@@ -56,10 +63,11 @@ class TmuxSession {
   static constexpr int kColumns = 80;
   static constexpr std::chrono::milliseconds kTimeout{20000};
 
-  /// Starts `sh -i` in `working_dir` with the prompt "$ ", a UTF-8 locale and `environment`
-  /// ("NAME=value") added, and waits for its first prompt.
+  /// Starts the interactive `shell` in `working_dir` with the prompt "$ ", no start-up files, a
+  /// UTF-8 locale and `environment` ("NAME=value") added, and waits for its first prompt.
   explicit TmuxSession(const std::string& working_dir,
-                       const std::vector<std::string>& environment = {});
+                       const std::vector<std::string>& environment = {},
+                       Shell shell = Shell::kDash);
   ~TmuxSession();
   TmuxSession(const TmuxSession&) = delete;
   TmuxSession& operator=(const TmuxSession&) = delete;
@@ -97,9 +105,13 @@ class TmuxSession {
   /// terminal hang up. The processes that were running in it are killed at the end if they are
   /// still there; meanwhile the test may watch them end by themselves.
   void HangUp();
-  /// Whether the terminal is in the modes the shell had before the first Run (its `stty -g`); if
-  /// not, the message gives both.
+  /// Whether the terminal is in the modes the shell gave its first command (its `stty -g`), or, at
+  /// the prompt of a shell that edits its line in modes of its own, gives its next command; if not,
+  /// the message gives both.
   ::testing::AssertionResult ModesAsBefore();
+  /// Whether the terminal is in those modes now, without a command run to learn it (a program in
+  /// the foreground holds the terminal).
+  bool InJobModes();
   /// Types a line into the shell and checks that it is echoed as typed and its output follows.
   bool ShellEchoesNormally(PaneScreen* last = nullptr);
   /// Waits until the program in the pane has read every byte typed so far (the input queue of
@@ -117,6 +129,9 @@ class TmuxSession {
   std::string TmuxOutput(std::vector<std::string> arguments);
   /// The pane terminal's modes as `stty -g` gives them.
   std::string PaneModes();
+  /// The modes the shell gives a command: a command's own `stty -g`, typed into the shell; with
+  /// `clear` the screen is cleared after it.
+  std::string JobModes(bool clear);
 
   /// A process that ran in the session, and when it started (its identity, as pids come again).
   struct Started {
@@ -133,6 +148,7 @@ class TmuxSession {
   bool hung_up_ = false;
   std::string working_dir_;
   std::string modes_before_;
+  std::string prompt_modes_;
   int rows_ = kRows;
   int columns_ = kColumns;
   int runs_ = 0;
