@@ -218,23 +218,15 @@ TEST_P(SignalAtStage, EndsAsTheSignalSaysWithTheTerminalGivenBack) {
 }
 
 std::vector<Trial> AllTrials() {
+  // One signal of each way of ending at every stage: the break, the terminating signals the
+  // terminal and the shell send (TERM, HUP, QUIT), and a crash (SEGV, and ABRT, which a library
+  // raises). That every other signal whose default action ends a process meets the same handler
+  // is checked in-process against the system's list (SignalHandlersTest); being stopped and
+  // continued at each stage, by SuspendAtStage.
   std::vector<Trial> trials;
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGABRT}) {
     for (const RunStage stage : {RunStage::kPrompt, RunStage::kPause, RunStage::kResultFile,
                                  RunStage::kAwaitingReader, RunStage::kClosingPrompt}) {
-      trials.push_back({signal, stage});
-    }
-  }
-  // The other signals whose default action ends a process, in a pause (the run at a break check)
-  // and in a wait for output that nothing else would end.
-  for (const int signal : {SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGSYS, SIGTRAP,
-                           SIGSTKFLT, SIGPWR, SIGIO, SIGRTMIN, SIGRTMIN + 1, SIGRTMAX}) {
-    for (const RunStage stage : {RunStage::kPause, RunStage::kResultFile}) {
-      trials.push_back({signal, stage});
-    }
-  }
-  for (const int signal : {SIGSEGV, SIGABRT}) {
-    for (const RunStage stage : {RunStage::kPrompt, RunStage::kResultFile, RunStage::kPause}) {
       trials.push_back({signal, stage});
     }
   }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <utility>
 
 #include "tests/support/held_run.h"
@@ -26,8 +27,18 @@ inline constexpr const char* kDoneMark = "\u263B";
 // before the test lets it, however fast it computes.
 inline constexpr const char* kLongRun = "131051";
 
-class TerminalRunTest : public ::testing::Test {
+/// The fixture on `Base`, a test or a test with the pane's shell as its parameter (dash otherwise).
+template <typename Base>
+class TerminalRunFixture : public Base {
  protected:
+  static Shell PaneShell() {
+    if constexpr (std::is_base_of_v<::testing::WithParamInterface<Shell>, Base>) {
+      return Base::GetParam();
+    } else {
+      return Shell::kDash;
+    }
+  }
+
   std::string Program() const { return ShellQuote(ZELMAR_B_PATH); }
 
   /// Starts the program and waits for its prompt, the cursor after "? ".
@@ -123,9 +134,13 @@ class TerminalRunTest : public ::testing::Test {
 
   testing::ScratchFolder dir;
   testing::WaitSeam seam{dir.path()};
-  TmuxSession tmux{dir.path()};
+  TmuxSession tmux{dir.path(), {}, PaneShell()};
   std::unique_ptr<testing::HeldResultFile> file;
   int pid = 0;
 };
+
+using TerminalRunTest = TerminalRunFixture<::testing::Test>;
+/// Job control from the pane's shell, for each shell users have.
+using ShellJobControlTest = TerminalRunFixture<::testing::TestWithParam<Shell>>;
 
 }  // namespace zelmar::e2e

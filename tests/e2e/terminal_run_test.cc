@@ -166,7 +166,7 @@ TEST_F(TerminalRunTest, TerminateSignalEndsTheRunAtOnceWithoutClosingPrompt) {
   ExpectTerminalGivenBack();
 }
 
-TEST_F(TerminalRunTest, SuspendGivesTheTerminalBackAndResumeRedrawsTheScreen) {
+TEST_P(ShellJobControlTest, SuspendGivesTheTerminalBackAndResumeRedrawsTheScreen) {
   StartLongRun();
   // Held in a pause, so that the screen the program left is known.
   ASSERT_TRUE(Pause());
@@ -199,7 +199,7 @@ TEST_F(TerminalRunTest, SuspendGivesTheTerminalBackAndResumeRedrawsTheScreen) {
   ExpectTerminalGivenBack();
 }
 
-TEST_F(TerminalRunTest, ResumedInTheBackgroundComputesOnAndEndsWithoutStopping) {
+TEST_P(ShellJobControlTest, ResumedInTheBackgroundComputesOnAndEndsWithoutStopping) {
   // With "tostop" the terminal stops a background job that writes: then nothing is drawn.
   for (const bool tostop : {false, true}) {
     SCOPED_TRACE(tostop ? "tostop" : "background output let through");
@@ -231,7 +231,7 @@ TEST_F(TerminalRunTest, ResumedInTheBackgroundComputesOnAndEndsWithoutStopping) 
   }
 }
 
-TEST_F(TerminalRunTest, BroughtBackFromTheBackgroundTakesTheKeyboardAndRedraws) {
+TEST_P(ShellJobControlTest, BroughtBackFromTheBackgroundTakesTheKeyboardAndRedraws) {
   StartLongRun();
   PaneScreen model;
   const std::size_t break_at = seam.Mark();
@@ -281,6 +281,13 @@ TEST_F(TerminalRunTest, BroughtBackFromTheBackgroundTakesTheKeyboardAndRedraws) 
   EXPECT_EQ(PressKeyUntilExit(&s), 0) << "a key ends the closing prompt\n" << s.Dump();
   ExpectTerminalGivenBack();
 }
+
+std::string ShellTrialName(const ::testing::TestParamInfo<Shell>& info) {
+  return ShellName(info.param);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shells, ShellJobControlTest, ::testing::Values(Shell::kDash, Shell::kBash),
+                         ShellTrialName);
 
 TEST_F(TerminalRunTest, CrashGivesTheTerminalBack) {
   StartAtPrompt(Program());

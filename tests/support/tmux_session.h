@@ -5,6 +5,7 @@
 #include <chrono>
 #include <functional>
 #include <initializer_list>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,6 +48,7 @@ struct PaneScreen {
 enum class Shell { kDash, kBash };
 
 inline const char* ShellName(Shell shell) { return shell == Shell::kBash ? "Bash" : "Dash"; }
+inline void PrintTo(Shell shell, std::ostream* out) { *out << ShellName(shell); }
 
 /// Decodes `capture-pane -p -e` output (SGR sequences among the glyphs) into cells.
 PaneScreen ParseCapture(std::string_view capture, int rows, int columns);
