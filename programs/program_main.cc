@@ -43,7 +43,7 @@ int RunFromCommandLine(const ProgramConfig& config, int argc, char** argv) {
       WriteAll(stderr, command_line.error);
       return command_line.ExitStatus();
   }
-  PosixPlatform posix;
+  PosixPlatform posix(command_line.reply.has_value());
   return posix.Finish(RunProgram(config, posix.platform(), command_line.reply));
 }
 

@@ -28,7 +28,7 @@ packages_of() {
     test)
       packages_of build
       echo tmux clang libclang-rt-14-dev util-linux procps groff-base man-db mandoc lintian \
-        dpkg-dev binutils git
+        dpkg-dev binutils git less bash dash
       ;;
     lint) packages_of build && echo clang clang-tidy clang-format ;;
     valgrind) packages_of build && echo valgrind ;;
@@ -44,7 +44,9 @@ all_sets=(run package package-check build test lint valgrind arm64)
 provided() {
   local header=
   case $1 in
-    cmake | make | tmux | git | mandoc | lintian | valgrind | clang-tidy | clang-format) command -v "$1" ;;
+    cmake | make | tmux | git | mandoc | lintian | valgrind | clang-tidy | clang-format | less | bash | dash)
+      command -v "$1"
+      ;;
     ninja-build) command -v ninja ;;
     g++) command -v c++ || command -v g++ ;;
     clang) command -v clang++ ;;

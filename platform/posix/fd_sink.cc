@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "platform/posix/job_control.h"
+#include "platform/terminal/request_flags.h"
 
 namespace zelmar {
 
@@ -38,7 +39,19 @@ int TerminalSink::Write(std::string_view bytes) {
   sigemptyset(&background_output);
   sigaddset(&background_output, SIGTTOU);
   pthread_sigmask(SIG_BLOCK, &background_output, &previous);
-  const int error = TerminalLetsWrite(fd_) ? wait_.Write(fd_, bytes) : 0;
+  int error = 0;
+  if (!InForeground(fd_)) {
+    // The shell owns the screen: its job line and prompt stay.
+    dropped_ = true;
+  } else {
+    if (dropped_) {
+      // Back in the foreground, though perhaps without SIGCONT (the keyboard may not be a
+      // terminal to watch): the next break check or wait shows the whole screen.
+      dropped_ = false;
+      ProcessRequestFlags().NoteResumed();
+    }
+    error = wait_.Write(fd_, bytes);
+  }
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   return error;
 }

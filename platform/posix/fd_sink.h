@@ -17,9 +17,10 @@ class FdSink final : public ByteSink {
   OutputWait wait_;
 };
 
-/// Writes the screen to a terminal: as FdSink, but while the process is in the background of a
-/// terminal that stops background output, the bytes are dropped rather than the process
-/// stopped (the screen is drawn whole again when it comes back to the foreground).
+/// Writes the screen to a terminal: as FdSink, but while the process is in the terminal's
+/// background the bytes are dropped (the shell owns the screen then, and a terminal that stops
+/// background output would stop the process). The first write back in the foreground asks for
+/// the whole screen to be shown again.
 class TerminalSink final : public ByteSink {
  public:
   explicit TerminalSink(int fd, OutputWait wait = OutputWait()) : fd_(fd), wait_(std::move(wait)) {}
@@ -28,6 +29,7 @@ class TerminalSink final : public ByteSink {
  private:
   int fd_;
   OutputWait wait_;
+  bool dropped_ = false;
 };
 
 /// Writes all of `bytes` however long it takes, for the terminal guard's signal path: a short

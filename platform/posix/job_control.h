@@ -7,9 +7,4 @@ namespace zelmar {
 /// True when `fd` is no controlling terminal of ours. Async-signal-safe.
 bool InForeground(int fd);
 
-/// Whether output to the terminal on `fd` is let through: in the foreground always, in the
-/// background unless the terminal stops background output (its "tostop" mode), which would
-/// stop this process. Async-signal-safe.
-bool TerminalLetsWrite(int fd);
-
 }  // namespace zelmar

@@ -1,6 +1,7 @@
 #include "platform/posix/posix_platform.h"
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -62,6 +63,14 @@ class StandardErrorCopy final : public ReportCopy {
   }
 };
 
+// Standard output goes to another program (a pipe or a socket), which may own the terminal: a
+// pager reads its keys and sets its modes.
+bool StandardOutputIsPipe() {
+  struct stat output {};
+  return fstat(STDOUT_FILENO, &output) == 0 &&
+         (S_ISFIFO(output.st_mode) || S_ISSOCK(output.st_mode));
+}
+
 bool StandardOutputWindowHoldsConsole() {
   const WindowSize size = TerminalWindowSize(STDOUT_FILENO);
   return WindowHoldsConsole(size.rows, size.columns);
@@ -70,7 +79,7 @@ bool StandardOutputWindowHoldsConsole() {
 }  // namespace
 
 struct PosixPlatform::Parts {
-  Parts();
+  explicit Parts(bool reply_given);
   std::unique_ptr<ScreenRenderer> MakeRenderer(OutputMode mode, bool utf8, bool input_is_terminal);
   std::unique_ptr<PosixKeyboard> MakeKeyboard(bool input_is_terminal);
   void TakeBackTerminal();
@@ -103,7 +112,7 @@ struct PosixPlatform::Parts {
   bool finished = false;
 };
 
-PosixPlatform::Parts::Parts() {
+PosixPlatform::Parts::Parts(bool reply_given) {
   const bool utf8 = CodesetIsUtf8(EnvironmentCodeset());
   // Not at the cost of the result file and the printer: under a tight descriptor limit the waits
   // do without the pipe.
@@ -111,8 +120,12 @@ PosixPlatform::Parts::Parts() {
   InstallSignalHandlers();
   // A run that ends through exit() rather than Finish still gives the terminal back.
   std::atexit(RestoreTerminalFromSignal);
-  const bool input_is_terminal = isatty(STDIN_FILENO) == 1;
   const bool output_is_terminal = isatty(STDOUT_FILENO) == 1;
+  // With the reply on the command line and the output piped on, the run needs no key and the
+  // terminal is left alone: no mode change, no read, no dialogue on standard error. A break then
+  // comes as SIGINT only, and there is no closing prompt, as for any redirected output.
+  const bool leave_terminal = reply_given && !output_is_terminal && StandardOutputIsPipe();
+  const bool input_is_terminal = !leave_terminal && isatty(STDIN_FILENO) == 1;
   screen_is_terminal = output_is_terminal;
   keyboard = MakeKeyboard(input_is_terminal);
   display = MakeRenderer(ChooseOutputMode(output_is_terminal, std::getenv("TERM")), utf8,
@@ -152,7 +165,7 @@ std::unique_ptr<PosixKeyboard> PosixPlatform::Parts::MakeKeyboard(bool input_is_
   auto on_resume = [this] { TakeBackTerminal(); };
   if (input_is_terminal && guard.EnterKeyMode(STDIN_FILENO)) {
     auto reader = std::make_unique<TerminalKeyboard>(STDIN_FILENO, ProcessRequestFlags(),
-                                                     ProcessWakePipe(), on_resume);
+                                                     ProcessWakePipe(), guard, on_resume);
     reader->Start();
     return reader;
   }
@@ -174,7 +187,7 @@ void PosixPlatform::Parts::TakeBackTerminal() {
   if (!window->drawn()) guard.ForgetScreen();
 }
 
-PosixPlatform::PosixPlatform() : parts_(std::make_unique<Parts>()) {}
+PosixPlatform::PosixPlatform(bool reply_given) : parts_(std::make_unique<Parts>(reply_given)) {}
 
 PosixPlatform::~PosixPlatform() { Finish(0); }
 

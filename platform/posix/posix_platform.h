@@ -12,10 +12,11 @@ namespace zelmar {
 /// terminal), and the screen drawn on the terminal or written as a transcript (when standard
 /// output is not a terminal, or TERM is unset or dumb). Finish, or else the destructor, gives
 /// everything back: the rest of the screen, the terminal's modes, colours, scrolling area,
-/// auto-wrap and cursor.
+/// auto-wrap and cursor. With `reply_given` (the reply came from the command line) and standard
+/// output a pipe, the terminal is left alone: another program of the pipeline may own it.
 class PosixPlatform {
  public:
-  PosixPlatform();
+  explicit PosixPlatform(bool reply_given = false);
   ~PosixPlatform();
   PosixPlatform(const PosixPlatform&) = delete;
   PosixPlatform& operator=(const PosixPlatform&) = delete;

@@ -83,7 +83,8 @@ void RestoreTerminalFromSignal() {
   if (const int fd = state.input_fd.load(); fd >= 0 && InForeground(fd)) {
     tcsetattr(fd, TCSANOW, &state.saved);
   }
-  if (const int fd = state.output_fd.load(); fd >= 0 && TerminalLetsWrite(fd)) {
+  if (const int fd = state.output_fd.load(); fd >= 0 && InForeground(fd)) {
+    // Only in the foreground: in the background the screen is the shell's.
     // CAN: ends any control sequence that the interrupted output left half-written, so that the
     // terminal reads the leave sequence from its start.
     WriteAll(fd, "\x18");

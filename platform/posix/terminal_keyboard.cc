@@ -23,6 +23,8 @@ namespace zelmar {
 namespace {
 // Without a wake pipe the reader looks for the end of the run this often.
 constexpr int kPollWithoutWakeMilliseconds = 100;
+// In the background the reader looks this often whether the terminal has been handed back.
+constexpr int kForegroundLookMilliseconds = 50;
 // Reads in the foreground that find nothing though the terminal reported input, or fail: a
 // hang-up that is not reported as such after this many in a row.
 constexpr int kEmptyReadsAtHangUp = 3;
@@ -46,10 +48,14 @@ int OpenAgainWithoutWaiting(int fd) {
 }  // namespace
 
 TerminalKeyboard::TerminalKeyboard(int fd, RequestFlags& flags, const WakePipe& wake,
-                                   std::function<void()> on_resume)
+                                   TerminalGuard& guard, std::function<void()> on_resume)
     : PosixKeyboard(flags, wake, std::move(on_resume)),
       fd_(fd),
-      read_fd_(OpenAgainWithoutWaiting(fd)) {}
+      guard_(guard),
+      read_fd_(OpenAgainWithoutWaiting(fd)),
+      // Started in the background (`program &`): the keys are the foreground job's until the
+      // terminal is handed over.
+      in_background_(!InForeground(fd)) {}
 
 TerminalKeyboard::~TerminalKeyboard() {
   Stop();
@@ -92,23 +98,42 @@ void TerminalKeyboard::ReaderLoop() {
 }
 
 bool TerminalKeyboard::ReadOnce() {
-  // From the background the terminal is read again once a signal (SIGCONT) wakes the reader; until
-  // then only its hang-up is watched for, which poll reports whatever events are asked for.
+  // In the background the keys are not read (they are the foreground job's); only the terminal's
+  // hang-up, which poll reports whatever events are asked for, and the return to the foreground,
+  // looked for at each timeout, are waited for.
   const short key_events = in_background_ ? 0 : POLLIN;
   pollfd fds[2] = {{read_fd_, key_events, 0}, {wake_.read_fd(), POLLIN, 0}};
   const bool have_wake = fds[1].fd >= 0;
-  const int ready = poll(fds, have_wake ? 2 : 1, have_wake ? -1 : kPollWithoutWakeMilliseconds);
+  const int timeout = in_background_ ? kForegroundLookMilliseconds
+                      : have_wake    ? -1
+                                     : kPollWithoutWakeMilliseconds;
+  const int ready = poll(fds, have_wake ? 2 : 1, timeout);
   if (ready < 0 && errno != EINTR) return false;
-  if (!have_wake || (ready > 0 && fds[1].revents != 0)) in_background_ = false;
-  if (ready <= 0) return true;
-  if (have_wake && fds[1].revents != 0) {
+  const bool woken = have_wake && ready > 0 && fds[1].revents != 0;
+  if (woken) {
     wake_.Drain();
     // A signal recorded something: let a waiting ReadKey or WaitForPauseEnd look.
     const std::lock_guard lock(mutex_);
     changed_.notify_all();
   }
   if (stopping_.load()) return false;
+  // A wake-up may be SIGCONT after `bg` or `fg`; without a wake pipe every look is a chance.
+  if (in_background_ || woken || !have_wake) LookAtForeground();
+  if (ready <= 0) return true;
   return fds[0].revents == 0 || ReadAvailable(fds[0].revents);
+}
+
+void TerminalKeyboard::LookAtForeground() {
+  const bool background = !InForeground(fd_);
+  if (in_background_ && !background) {
+    // Handed the terminal, with or without SIGCONT: the keys are ours again at once, and the
+    // program's thread shows the whole screen at its next break check or wait.
+    guard_.ReenterKeyMode();
+    flags_.NoteResumed();
+    const std::lock_guard lock(mutex_);
+    changed_.notify_all();
+  }
+  in_background_ = background;
 }
 
 void TerminalKeyboard::WaitForChange(std::unique_lock<std::mutex>& lock) {

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "platform/posix/posix_keyboard.h"
+#include "platform/posix/terminal_guard.h"
 #include "platform/terminal/key_router.h"
 #include "platform/terminal/type_ahead.h"
 
@@ -16,9 +17,15 @@ namespace zelmar {
 /// type-ahead buffer (see KeyRouter). It also wakes the waits below when a signal arrives. When no
 /// thread can be made, the waits read the keys themselves (the keys pressed while the program
 /// computes are then seen at its next wait, but for Ctrl+C, whose signal still breaks).
+///
+/// In the terminal's background the reader watches the terminal's foreground process group a few
+/// times a second: a shell may hand the terminal back to a job that is running without
+/// continuing it (no SIGCONT comes). Once the process is in the foreground again the reader puts
+/// the terminal into key reading through `guard` at once, whatever the program's own thread is
+/// waiting for, and asks that thread to show the whole screen again (as after SIGCONT).
 class TerminalKeyboard final : public PosixKeyboard {
  public:
-  TerminalKeyboard(int fd, RequestFlags& flags, const WakePipe& wake,
+  TerminalKeyboard(int fd, RequestFlags& flags, const WakePipe& wake, TerminalGuard& guard,
                    std::function<void()> on_resume);
   ~TerminalKeyboard() override;
 
@@ -41,8 +48,12 @@ class TerminalKeyboard final : public PosixKeyboard {
   void WaitForChange(std::unique_lock<std::mutex>& lock);
   /// Reads what the terminal has; false once the input has ended.
   bool ReadAvailable(short events);
+  /// Looks whether the process is in the terminal's foreground; coming back there, takes the
+  /// keyboard and asks for the screen to be shown again.
+  void LookAtForeground();
 
   int fd_;
+  TerminalGuard& guard_;
   /// The same terminal opened once more, for reading without ever waiting in the read, or `fd_`
   /// where it cannot be: a read that found the keys gone to the shell (the program brought to the
   /// foreground in between, the terminal still in the shell's modes) would wait for a line, and
@@ -56,7 +67,8 @@ class TerminalKeyboard final : public PosixKeyboard {
   /// Counts the Discard calls; keys of a read that a Discard overtook are dropped.
   unsigned discards_ = 0;
   int empty_reads_ = 0;
-  /// The reader found the process in the terminal's background and waits for a wake-up.
+  /// The reader found the process in the terminal's background: it reads no keys and watches
+  /// for the return to the foreground.
   bool in_background_ = false;
   std::atomic<bool> stopping_{false};
   std::thread reader_;

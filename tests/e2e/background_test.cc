@@ -4,8 +4,7 @@
 // a phase (the printer echo waits for room), a pause, the result file (a FIFO read by the test)
 // and the closing prompt after a break. Each is ended in every way that reaches a run in the
 // background: SIGTERM, SIGHUP, the terminal hanging up, a break sent as SIGINT (whose closing
-// prompt waits, drawn from the background, until `fg` gives the keyboard back), and `fg` followed
-// by Ctrl+C.
+// prompt waits, drawn only once `fg` gives the terminal back), and `fg` followed by Ctrl+C.
 //
 // Whatever the way: the exit status is the one it calls for, the terminal's modes are those the
 // shell had, its scrolling region and auto-wrap are the whole window's again, the shell's next
@@ -146,7 +145,10 @@ class InTheBackground : public ::testing::TestWithParam<Trial> {
                           e2e::ShellQuote(ReportPath()) + " " + steps + " " +
                           e2e::ShellQuote(ZELMAR_B_PATH)));
     PaneScreen s;
-    ASSERT_TRUE(tmux.WaitForText("How many digits?", &s)) << s.Dump();
+    // Started in the background, the program draws nothing until it is in the foreground.
+    if (!trial().started_in_background) {
+      ASSERT_TRUE(tmux.WaitForText("How many digits?", &s)) << s.Dump();
+    }
     // The prompt waits for the reply; the helper wrote down both process ids before the start.
     ASSERT_TRUE(seam.WaitFor(testing::SeamEvent::kWaitForKey, 0)) << seam.Events();
     ASSERT_GE(Report().size(), 2u) << ReportDump();
@@ -175,16 +177,11 @@ class InTheBackground : public ::testing::TestWithParam<Trial> {
     EXPECT_TRUE(tmux.ModesAsBefore()) << "in the background the terminal's modes stay the shell's";
   }
 
-  /// Types a line for the job in the foreground (the helper, which reads nothing) and waits until
-  /// the program in the background has tried to read it.
+  /// Types a line for the job in the foreground (the helper, which reads nothing): the program in
+  /// the background leaves it in the terminal's queue.
   void TypeForTheForeground() {
-    const std::size_t mark = seam.Mark();
     tmux.Type("ls");
     tmux.Keys({"Enter"});
-    EXPECT_TRUE(Hold([&] {
-      return seam.CameAfter(testing::SeamEvent::kKeysLeftToForeground, mark);
-    })) << "the program looked at the keys and left them; it told "
-        << seam.Events();
   }
 
   /// Presses a key at the closing prompt, which waits for it (it told so after `mark`, its short
@@ -220,17 +217,21 @@ class InTheBackground : public ::testing::TestWithParam<Trial> {
         const std::size_t sent_at = seam.Mark();
         kill(program, SIGINT);
         if (trial().stage == RunStage::kClosingPrompt) return 0;  // a key like any other there
+        EXPECT_TRUE(Hold([&] { return testing::WaitsForAKey(seam, sent_at); }))
+            << "the run told " << seam.Events();
+        EXPECT_TRUE(tmux.ModesAsBefore()) << "the closing prompt waits in the background";
+        const std::size_t foreground_at = seam.Mark();
         {
-          PaneScreen s;
+          PaneScreen s = tmux.Capture();
+          EXPECT_EQ(s.FindRow("Hit any key to return to system"), 0)
+              << "nothing is drawn in the background\n"
+              << s.Dump();
+          Cue();  // fg
           EXPECT_TRUE(tmux.WaitForText("Hit any key to return to system", &s))
-              << "the closing prompt, drawn from the background\n"
+              << "the report and the closing prompt, once in the foreground\n"
               << s.Dump();
           EXPECT_NE(s.FindRow("*Break*"), 0) << s.Dump();
         }
-        EXPECT_TRUE(Hold([&] { return testing::WaitsForAKey(seam, sent_at); }));
-        EXPECT_TRUE(tmux.ModesAsBefore()) << "the closing prompt waits in the background";
-        const std::size_t foreground_at = seam.Mark();
-        Cue();  // fg
         EXPECT_TRUE(HasTheKeyboard(foreground_at))
             << "back in the foreground, it takes the keyboard";
         PressKeyAtTheClosingPrompt(foreground_at);

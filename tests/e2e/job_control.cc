@@ -9,7 +9,10 @@
 //   stop  sends SIGTSTP to the group, waits until the program has stopped, takes the terminal
 //         back and compares its modes with those it had before the program started;
 //   bg    continues the stopped program, the terminal left to this process (the background);
-//   fg    gives the terminal to the program and sends SIGCONT, stopped or not (the foreground).
+//   fg    gives the terminal to the program and sends SIGCONT, stopped or not (the foreground),
+//         as dash does;
+//   hand  gives the terminal to the program, and sends SIGCONT only if it is stopped: a running
+//         program is handed the terminal with no signal at all, as bash and zsh do.
 //
 // When the program ends, the steps left are not taken; the terminal is taken back and compared
 // once more. Each thing seen is one line of REPORT:
@@ -79,7 +82,9 @@ std::vector<std::string> Steps(const char* list) {
   return steps;
 }
 
-bool KnownStep(const std::string& step) { return step == "stop" || step == "bg" || step == "fg"; }
+bool KnownStep(const std::string& step) {
+  return step == "stop" || step == "bg" || step == "fg" || step == "hand";
+}
 
 /// The program and what this process knows of it.
 class Job {
@@ -105,9 +110,10 @@ class Job {
     return waitpid(pid_, &status, WUNTRACED) == pid_ && NoteStopped(status);
   }
 
-  bool Continue(bool to_the_foreground) {
+  /// With `signal_if_running` false, a program that is not stopped gets no SIGCONT.
+  bool Continue(bool to_the_foreground, bool signal_if_running = true) {
     if (to_the_foreground) tcsetpgrp(STDIN_FILENO, pid_);
-    kill(-pid_, SIGCONT);
+    if (stopped_ || signal_if_running) kill(-pid_, SIGCONT);
     if (!stopped_) {
       Note(to_the_foreground ? "in the foreground" : "not stopped");
       return to_the_foreground;
@@ -235,6 +241,8 @@ int main(int argc, char** argv) {
     }
     if (step == "stop") {
       well = job.Stop() && TakeBackAndCompare(before) && well;
+    } else if (step == "hand") {
+      well = job.Continue(true, false) && well;
     } else {
       well = job.Continue(step == "fg") && well;
     }

@@ -71,12 +71,12 @@ class SuspendAtStage : public ::testing::TestWithParam<RunStage> {
   }
 
   /// Starts the program under the helper, holds it at the test's stage and stops it as Ctrl+Z
-  /// would; the terminal is the shell's again. The helper's second cue resumes the program in the
-  /// foreground, or with `resume_in_background` in the background.
-  void StartHoldAndStop(bool resume_in_background = false) {
-    tmux.Run(seam.Command(
-        e2e::ShellQuote(ZELMAR_JOB_CONTROL_PATH) + " " + e2e::ShellQuote(ReportPath()) +
-        (resume_in_background ? " stop,bg " : " stop,fg ") + e2e::ShellQuote(ZELMAR_B_PATH)));
+  /// would; the terminal is the shell's again. The helper's later cues take the rest of `steps`:
+  /// by default the second resumes the program in the foreground.
+  void StartHoldAndStop(const std::string& steps = "stop,fg") {
+    tmux.Run(seam.Command(e2e::ShellQuote(ZELMAR_JOB_CONTROL_PATH) + " " +
+                          e2e::ShellQuote(ReportPath()) + " " + steps + " " +
+                          e2e::ShellQuote(ZELMAR_B_PATH)));
     ASSERT_TRUE(
         WaitForScreen([](const PaneScreen& p) { return p.Row(1) == "How many digits?"; }, s))
         << s.Dump();
@@ -206,7 +206,7 @@ class ResumeInTheBackground : public SuspendAtStage {};
 TEST_P(ResumeInTheBackground, ATerminatingSignalEndsTheRunAndLeavesTheTerminalAsItIs) {
   // The terminal stays the shell's; the program waits on for room in pi.txt until SIGTERM ends
   // it, with nothing read from the FIFO after the signal.
-  ASSERT_NO_FATAL_FAILURE(StartHoldAndStop(/*resume_in_background=*/true));
+  ASSERT_NO_FATAL_FAILURE(StartHoldAndStop("stop,bg"));
   ASSERT_EQ(kill(helper, SIGUSR1), 0);
   ASSERT_TRUE(WaitForReport(5));
   EXPECT_EQ(Report()[4], "continued");
@@ -224,6 +224,72 @@ TEST_P(ResumeInTheBackground, ATerminatingSignalEndsTheRunAndLeavesTheTerminalAs
 }
 
 INSTANTIATE_TEST_SUITE_P(Stages, ResumeInTheBackground, ::testing::Values(RunStage::kResultFile),
+                         Name);
+
+// Resumed in the background, then handed the terminal with no SIGCONT, as bash's `fg` does to a
+// job that is running.
+class HandedTheTerminal : public SuspendAtStage {};
+
+TEST_P(HandedTheTerminal, WithoutAContinueTheRunTakesTheKeyboardAndRedraws) {
+  tmux.Run("tty > terminal-name");
+  ASSERT_EQ(tmux.WaitForExit(), 0);
+  std::string terminal = drive.Read("terminal-name").value_or("");
+  while (!terminal.empty() && terminal.back() == '\n') terminal.pop_back();
+  ASSERT_FALSE(terminal.empty());
+  ASSERT_NO_FATAL_FAILURE(StartHoldAndStop("stop,bg,hand"));
+  const std::size_t continued_at = seam.Mark();
+  ASSERT_EQ(kill(helper, SIGUSR1), 0);  // bg
+  ASSERT_TRUE(WaitForReport(5));
+  EXPECT_EQ(Report()[4], "continued");
+  ASSERT_TRUE(Hold([&] { return WaitsForAKey(seam, continued_at); })) << "waits in the background";
+  EXPECT_TRUE(tmux.ModesAsBefore()) << "in the background the modes stay the shell's";
+  // Another program's output, where the program's screen is to be drawn again.
+  ASSERT_EQ(
+      e2e::RunShell("printf 'written from outside\\r\\n' > " + e2e::ShellQuote(terminal)).status,
+      0);
+  ASSERT_TRUE(tmux.WaitForText("written from outside", &s)) << s.Dump();
+  const PaneScreen before_the_hand = s;
+  const std::size_t handed_at = seam.Mark();
+  ASSERT_EQ(kill(helper, SIGUSR1), 0);  // hand
+  ASSERT_TRUE(WaitForReport(6));
+  EXPECT_EQ(Report()[5], "in the foreground");
+  EXPECT_TRUE(Hold([this] { return !tmux.InJobModes(); }))
+      << "handed the terminal, the program takes the keyboard";
+  ASSERT_TRUE(WaitForScreen(
+      [](const PaneScreen& p) {
+        return p.Row(1).starts_with("How many digits?") && p.FindRow("written from outside") == 0;
+      },
+      s))
+      << "the whole console again\n"
+      << before_the_hand.Dump() << s.Dump();
+  switch (stage) {
+    case RunStage::kPrompt:
+      tmux.Type("52");
+      tmux.Keys({"Enter"});
+      break;
+    case RunStage::kPause:
+      tmux.Type("q");  // ends the pause
+      break;
+    default:
+      break;
+  }
+  file.Release();
+  if (stage == RunStage::kClosingPrompt) {
+    // The closing prompt, handed the keyboard, waits for a key again.
+    EXPECT_TRUE(seam.WaitFor(testing::SeamEvent::kWaitForKey, handed_at, program)) << seam.Events();
+    tmux.Type("x");
+  }
+  EXPECT_EQ(tmux.WaitForExit(&s), 0) << "the helper saw every step as it should\n" << s.Dump();
+  const std::vector<std::string> report = Report();
+  ASSERT_EQ(report.size(), 8u) << s.Dump();
+  EXPECT_EQ(report[6], "exit status 0");
+  EXPECT_EQ(report[7], "terminal as before") << "after the end";
+  EXPECT_TRUE(tmux.ModesAsBefore());
+}
+
+INSTANTIATE_TEST_SUITE_P(Stages, HandedTheTerminal,
+                         ::testing::Values(RunStage::kPrompt, RunStage::kPause,
+                                           RunStage::kClosingPrompt),
                          Name);
 
 }  // namespace

@@ -200,7 +200,8 @@ TEST_P(ShellJobControlTest, SuspendGivesTheTerminalBackAndResumeRedrawsTheScreen
 }
 
 TEST_P(ShellJobControlTest, ResumedInTheBackgroundComputesOnAndEndsWithoutStopping) {
-  // With "tostop" the terminal stops a background job that writes: then nothing is drawn.
+  // In the background nothing is drawn, whether or not the terminal stops a background job that
+  // writes ("tostop").
   for (const bool tostop : {false, true}) {
     SCOPED_TRACE(tostop ? "tostop" : "background output let through");
     if (tostop) {
@@ -211,7 +212,6 @@ TEST_P(ShellJobControlTest, ResumedInTheBackgroundComputesOnAndEndsWithoutStoppi
     tmux.Keys({"C-z"});
     PaneScreen s;
     ASSERT_TRUE(tmux.WaitForText("Stopped", &s)) << s.Dump();
-    // (What the shell says to `bg` may be drawn over at once.)
     tmux.Type("bg");
     tmux.Keys({"Enter"});
     file->Release();
@@ -219,13 +219,14 @@ TEST_P(ShellJobControlTest, ResumedInTheBackgroundComputesOnAndEndsWithoutStoppi
     tmux.Run("wait %1");
     EXPECT_EQ(tmux.WaitForExit(&s), 0) << "the job's exit status\n" << s.Dump();
     EXPECT_TRUE(file->Finish().ends_with(" days\r\n")) << "pi.txt is complete";
+    // The shell owns the screen in the background: its lines stay, and the run's end is not drawn.
+    EXPECT_EQ(s.FindRow("(Look in C:\\PI.TXT for full readout.)"), 0)
+        << "nothing drawn in the background\n"
+        << s.Dump();
+    EXPECT_NE(s.FindRow("Stopped"), 0) << s.Dump();
     if (tostop) {
       tmux.Run("stty -tostop");
       ASSERT_EQ(tmux.WaitForExit(), 0);
-    } else {
-      EXPECT_NE(s.FindRow("(Look in C:\\PI.TXT for full readout.)"), 0)
-          << "drawn in the background\n"
-          << s.Dump();
     }
     ExpectTerminalGivenBack();
   }
@@ -247,18 +248,12 @@ TEST_P(ShellJobControlTest, BroughtBackFromTheBackgroundTakesTheKeyboardAndRedra
   const std::size_t continued_at = seam.Mark();
   tmux.Type("bg");
   tmux.Keys({"Enter"});
-  // In the background it draws the screen again, and waits for the keyboard without taking it.
-  // The shell's prompt after `bg` may come after that drawing, at its cursor.
-  const auto shows_model_and_prompt = [&model](const PaneScreen& p) {
-    for (int row = 1; row <= TmuxSession::kRows; ++row) {
-      const bool same = row == model.cursor_row ? p.Row(row).starts_with(model.Row(row))
-                                                : p.Row(row) == model.Row(row);
-      if (!same) return false;
-    }
-    return true;
-  };
-  ASSERT_TRUE(tmux.WaitFor(shows_model_and_prompt, &s)) << model.Dump() << s.Dump();
+  // In the background it waits for the keyboard without taking it, and draws nothing: the shell's
+  // lines stay.
   ASSERT_TRUE(HeldForAKey(continued_at));
+  s = tmux.Capture();
+  EXPECT_NE(s.FindRow("Stopped"), 0) << "nothing drawn in the background\n" << s.Dump();
+  EXPECT_NE(s.Dump(), model.Dump()) << s.Dump();
 
   const std::size_t foreground_at = seam.Mark();
   tmux.Run("fg");
