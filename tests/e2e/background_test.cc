@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/e2e/stage_matrix.h"
 #include "tests/support/held_run.h"
 #include "tests/support/long_run.h"
 #include "tests/support/programs_under_test.h"
@@ -64,31 +65,39 @@ const char* WayName(Way way) {
   return "";
 }
 
-struct Trial {
-  RunStage stage;
-  bool started_in_background;
-  Way way;
-  e2e::Shell shell;  ///< the pane's shell, whose terminal the helper shares
-};
-
-std::string TrialName(const Trial& trial) {
-  return std::string(trial.started_in_background ? "StartedThere" : "") +
-         testing::StageName(trial.stage) + "_" + WayName(trial.way) + "_" +
-         e2e::ShellName(trial.shell);
-}
-
-void PrintTo(const Trial& trial, std::ostream* out) { *out << TrialName(trial); }
-
 // The run held in a phase: a short one, whose printer echo is short too, in its third phase.
 constexpr const char* kPhaseRun = "100";
 constexpr int kHeldPhase = 3;
 
-class InTheBackground : public ::testing::TestWithParam<Trial> {
- protected:
-  const Trial& trial() const { return GetParam(); }
-  const char* Reply() const {
-    return trial().stage == RunStage::kPhase ? kPhaseRun : testing::kLongRun;
+/// A run put in the background at a stage (the pane's shell, whose terminal the helper shares, a
+/// dimension of its own) and ended there in one way.
+struct Trial : e2e::StageRow {
+  bool started_in_background = false;
+  Way way = Way::kTerminate;
+};
+
+Trial At(RunStage stage, Way way, e2e::Shell shell, bool started_in_background = false) {
+  Trial trial;
+  trial.stage = stage;
+  if (stage == RunStage::kPhase) {
+    trial.phase = kHeldPhase;
+    trial.reply = kPhaseRun;
   }
+  trial.shell = shell;
+  trial.way = way;
+  trial.started_in_background = started_in_background;
+  return trial;
+}
+
+std::string TrialName(const Trial& trial) {
+  return std::string(trial.started_in_background ? "StartedThere" : "") + e2e::StageRowName(trial) +
+         "_" + WayName(trial.way);
+}
+
+void PrintTo(const Trial& trial, std::ostream* out) { *out << TrialName(trial); }
+
+class InTheBackground : public e2e::StageMatrix<Trial> {
+ protected:
   std::string ReportPath() const { return drive / "job-control.txt"; }
   std::vector<std::string> Report() const {
     std::vector<std::string> lines;
@@ -111,10 +120,6 @@ class InTheBackground : public ::testing::TestWithParam<Trial> {
       return false;
     });
   }
-  bool Hold(const std::function<bool()>& held) {
-    return testing::HoldUntil(file, seam, program, held);
-  }
-
   /// Sends the helper its next cue: the next of its steps.
   void Cue() const { ASSERT_EQ(kill(helper, SIGUSR1), 0); }
 
@@ -140,33 +145,25 @@ class InTheBackground : public ::testing::TestWithParam<Trial> {
   /// Starts the program under the helper and puts it in the background at the trial's stage.
   void PutInTheBackgroundAtTheStage() {
     const std::string steps = trial().started_in_background ? "fg" : "stop,bg,fg";
-    tmux.Run(seam.Command(e2e::ShellQuote(ZELMAR_JOB_CONTROL_PATH) +
-                          (trial().started_in_background ? " --started-in-background " : " ") +
-                          e2e::ShellQuote(ReportPath()) + " " + steps + " " +
-                          e2e::ShellQuote(ZELMAR_B_PATH)));
+    ASSERT_NO_FATAL_FAILURE(
+        Launch(e2e::ShellQuote(ZELMAR_JOB_CONTROL_PATH) +
+               (trial().started_in_background ? " --started-in-background " : " ") +
+               e2e::ShellQuote(ReportPath()) + " " + steps + " " + e2e::ShellQuote(ZELMAR_B_PATH)));
     PaneScreen s;
     // Started in the background, the program draws nothing until it is in the foreground.
     if (!trial().started_in_background) {
       ASSERT_TRUE(tmux.WaitForText("How many digits?", &s)) << s.Dump();
     }
-    // The prompt waits for the reply; the helper wrote down both process ids before the start.
-    ASSERT_TRUE(seam.WaitFor(testing::SeamEvent::kWaitForKey, 0)) << seam.Events();
+    // The helper wrote down both process ids before the start.
     ASSERT_GE(Report().size(), 2u) << ReportDump();
     helper = std::stoi(Report()[0].substr(7));
     program = std::stoi(Report()[1].substr(8));
     if (trial().started_in_background) {
+      pid = program;
       EXPECT_TRUE(tmux.ModesAsBefore()) << "a run started in the background leaves the modes";
       return;
     }
-    if (trial().stage != RunStage::kPrompt) {
-      if (trial().stage == RunStage::kPhase) tmux.Keys({"C-p"});
-      tmux.Type(Reply());
-      tmux.Keys({"Enter"});
-      // The keys of the stage come after the reply has been taken, or the prompt would act on them.
-      ASSERT_TRUE(tmux.WaitFor(testing::RunHasBegun, &s)) << s.Dump();
-    }
-    ASSERT_TRUE(testing::HoldAtStage(trial().stage, tmux, file, seam, program, printer.get()))
-        << "the run told " << seam.Events();
+    ASSERT_NO_FATAL_FAILURE(HoldAtTheStage(program));
     ASSERT_NO_FATAL_FAILURE(Cue());  // stop
     ASSERT_TRUE(ReportHolds("stopped by signal " + std::to_string(SIGTSTP))) << ReportDump();
     const std::size_t continued_at = seam.Mark();
@@ -261,34 +258,16 @@ class InTheBackground : public ::testing::TestWithParam<Trial> {
     return -1;
   }
 
-  testing::ScratchFolder drive;
-  testing::WaitSeam seam{drive.path()};
-  testing::HeldResultFile file{drive / "pi.txt"};
-  std::unique_ptr<testing::PhaseHold> printer =
-      trial().stage == RunStage::kPhase
-          ? std::make_unique<testing::PhaseHold>(drive.path(), ZELMAR_B_PATH, kPhaseRun, kHeldPhase,
-                                                 seam)
-          : nullptr;
-  TmuxSession tmux{drive.path(), testing::EndedOnPurposeEnvironment(), trial().shell};
   int helper = 0;
   int program = 0;
   bool gone_after_the_hang_up = false;
 };
 
 TEST_P(InTheBackground, EndsAsTheWaySaysWithTheTerminalGivenBack) {
-  const std::string& complete = testing::CompleteResultFile(ZELMAR_B_PATH, Reply());
-  ASSERT_TRUE(complete.ends_with(" days\r\n"));
-  if (printer != nullptr) {
-    ASSERT_TRUE(printer->ready());
-  }
   ASSERT_NO_FATAL_FAILURE(PutInTheBackgroundAtTheStage());
   const int status = EndTheRun();
-  const auto release = [&] {
-    file.Release();
-    if (printer != nullptr) printer->Release();
-  };
   if (trial().way == Way::kHangUp || trial().way == Way::kHangUpAfterKeys) {
-    release();
+    Release();
     if (gone_after_the_hang_up) {
       EXPECT_TRUE(ReportHolds("exit status " + std::to_string(status))) << ReportDump();
     }
@@ -297,7 +276,7 @@ TEST_P(InTheBackground, EndsAsTheWaySaysWithTheTerminalGivenBack) {
     // The helper's own status: every step happened as it should and the terminal was as before.
     const int helper_status = tmux.WaitForExit(&s);
     tmux.Keys({"C-u"});  // a key pressed as the run ended, for the shell
-    release();
+    Release();
     EXPECT_EQ(helper_status, 0) << s.Dump() << ReportDump();
     const std::vector<std::string> report = Report();
     ASSERT_GE(report.size(), 2u) << ReportDump();
@@ -306,20 +285,11 @@ TEST_P(InTheBackground, EndsAsTheWaySaysWithTheTerminalGivenBack) {
     if (status != 0 && trial().stage != RunStage::kClosingPrompt) {
       EXPECT_EQ(s.FindRow("Hit any key"), 0) << s.Dump();
     }
-    EXPECT_TRUE(testing::ShellReportsOnAFreshRow(s))
-        << "the shell's next line stands below the program's rows\n"
-        << s.Dump();
-    EXPECT_TRUE(tmux.ModesAsBefore());
-    EXPECT_TRUE(tmux.ScrollingAndWrapAsNormal());
-    EXPECT_TRUE(tmux.ShellEchoesNormally(&s)) << s.Dump();
+    ExpectTheTerminalGivenBack(s);
   }
-  const std::string& written = file.Finish();
-  EXPECT_TRUE(testing::IsResultFilePrefix(written, complete))
-      << "what the run wrote of pi.txt is a prefix of the complete file; it wrote "
-      << written.size() << " bytes";
-  if (trial().stage == RunStage::kPrompt || trial().stage == RunStage::kPhase) {
-    EXPECT_EQ(written, "") << "no result file before the phases end";
-  }
+  ExpectTheResultFile(stage() == RunStage::kPrompt || stage() == RunStage::kPhase
+                          ? e2e::FileAtTheEnd::kNothing
+                          : e2e::FileAtTheEnd::kPrefix);
 }
 
 std::vector<Trial> AllTrials() {
@@ -329,9 +299,9 @@ std::vector<Trial> AllTrials() {
   for (const e2e::Shell shell : {e2e::Shell::kDash, e2e::Shell::kBash}) {
     for (const RunStage stage : {RunStage::kPrompt, RunStage::kPhase, RunStage::kPause,
                                  RunStage::kResultFile, RunStage::kClosingPrompt}) {
-      for (const Way way : ways) trials.push_back({stage, false, way, shell});
+      for (const Way way : ways) trials.push_back(At(stage, way, shell));
     }
-    for (const Way way : ways) trials.push_back({RunStage::kPrompt, true, way, shell});
+    for (const Way way : ways) trials.push_back(At(RunStage::kPrompt, way, shell, true));
   }
   return trials;
 }

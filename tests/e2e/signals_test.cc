@@ -1,19 +1,20 @@
 // Signals sent to the real program in a real terminal (an interactive shell in tmux), at every
-// stage of a run at which the test can hold it, so that the signal meets the stage however fast
-// the run is: the prompt, a pause (the pause key holds the run at its next break check), the
-// result file (a FIFO whose reader is the test and does not read: the run waits in its write),
-// the result file's open (a FIFO that nobody reads: the run waits for a reader) and the closing
-// prompt after a break; and inside each phase, where the printer echo waits for room at a byte
-// the test chose, both in a short run and in the two phases of a long one that compute on worker
-// threads (the calling thread waits there while the workers sweep on). Every signal whose default
-// action ends a process is sent; a wait for output must end on it by itself, since the test reads
-// nothing more until the program is gone. Nothing holds a phase that is computing: a signal there
-// is acted upon at the phase's next break check, as in a pause, and the break loops on the fakes
-// try every check of every phase.
+// stage of a run at which the test can hold it (the stage matrix, stage_matrix.h), so that the
+// signal meets the stage however fast the run is: the prompt, a pause (the pause key holds the run
+// at its next break check), the result file (a FIFO whose reader is the test and does not read:
+// the run waits in its write), the result file's open (a FIFO that nobody reads: the run waits for
+// a reader) and the closing prompt after a break; and inside each phase, where the printer echo
+// waits for room at a byte the test chose, both in a short run and in the two phases of a long one
+// that compute on worker threads (the calling thread waits there while the workers sweep on). One
+// signal of each way of ending is sent at every stage (the others meet the same handler, checked
+// in-process); a wait for output must end on it by itself, since the test reads nothing more until
+// the program is gone. Nothing holds a phase that is computing: a signal there is acted upon at
+// the phase's next break check, as in a pause, and the break loops on the fakes try every check of
+// every phase.
 //
 // Whatever the stage: the terminal's modes are those the shell had, the shell echoes as before,
-// the process is gone within a second of a terminating signal, what it wrote of pi.txt is a
-// prefix of the complete file, and the exit status is the one the signal calls for.
+// the process ends by itself after a terminating signal, what it wrote of pi.txt is a prefix of
+// the complete file, and the exit status is the one the signal calls for.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -27,6 +28,7 @@
 #include <string_view>
 #include <thread>
 
+#include "tests/e2e/stage_matrix.h"
 #include "tests/support/child_process.h"
 #include "tests/support/held_run.h"
 #include "tests/support/long_run.h"
@@ -50,26 +52,39 @@ using testing::WaitsForAKey;
 using testing::RunStage;
 using testing::StageName;
 
-struct Trial {
-  int signal;
-  RunStage stage;
+/// In place of a signal: the break key, typed on the terminal.
+constexpr int kBreakKey = 0;
+
+/// A run held at a stage and ended there by a signal (or the break key).
+struct Trial : e2e::StageRow {
+  int signal = SIGTERM;
 };
 
-/// "TERM", "RTMIN", "RTMIN_1", "RTMAX".
+Trial At(int signal, RunStage stage, int phase = 0, const char* reply = kLongRun) {
+  Trial trial;
+  trial.stage = stage;
+  trial.phase = phase;
+  trial.reply = reply;
+  trial.signal = signal;
+  return trial;
+}
+
+/// "TERM", "RTMIN", "RTMIN_1", "RTMAX", "BreakKey".
 std::string SignalName(int signal) {
+  if (signal == kBreakKey) return "BreakKey";
   if (signal == SIGRTMIN) return "RTMIN";
   if (signal == SIGRTMAX) return "RTMAX";
   if (signal > SIGRTMIN && signal < SIGRTMAX) return "RTMIN_" + std::to_string(signal - SIGRTMIN);
   return sigabbrev_np(signal);
 }
 
-void PrintTo(const Trial& trial, std::ostream* out) {
-  *out << SignalName(trial.signal) << " at " << StageName(trial.stage);
+std::string TrialName(const Trial& trial) {
+  return SignalName(trial.signal) + "_" + e2e::StageRowName(trial);
 }
 
-std::string Name(const ::testing::TestParamInfo<Trial>& info) {
-  return SignalName(info.param.signal) + "_" + StageName(info.param.stage);
-}
+void PrintTo(const Trial& trial, std::ostream* out) { *out << TrialName(trial); }
+
+std::string Name(const ::testing::TestParamInfo<Trial>& info) { return TrialName(info.param); }
 
 /// The text that the last full row of the digit block ends with for `reply` places: two blanks,
 /// the colon and the running count.
@@ -92,16 +107,27 @@ std::string Progress(const PaneScreen& s, int phase) {
   return IsSpinnerGlyph(glyph) ? "spinner" : "";
 }
 
-class SignalAtStage : public ::testing::TestWithParam<Trial> {
+/// How many threads process `pid` has now.
+int ThreadCount(int pid) {
+  const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+  std::error_code error;
+  const auto listed = std::filesystem::directory_iterator(tasks, error);
+  if (error) return 0;
+  return static_cast<int>(std::distance(begin(listed), end(listed)));
+}
+
+// A run held inside a phase: a short one, whose phases compute on one thread, or the long request,
+// whose phases 1 and 3 compute on worker threads when the machine has more than one core.
+constexpr const char* kPhaseRun = "100";
+
+class SignalAtStage : public e2e::StageMatrix<Trial> {
  protected:
-  int signal() const { return GetParam().signal; }
-  RunStage stage() const { return GetParam().stage; }
-  bool Crash() const { return signal() == SIGSEGV || signal() == SIGABRT; }
-  bool Terminating() const { return signal() != SIGINT && !Crash(); }
+  int signal() const { return trial().signal; }
+  bool Break() const { return signal() == SIGINT || signal() == kBreakKey; }
 
   /// Starts the program, holds it at the trial's stage and sends the signal.
   void SignalAtTheStage() {
-    tmux.Run(seam.Command(e2e::ShellQuote(ZELMAR_B_PATH)));
+    ASSERT_NO_FATAL_FAILURE(Launch(e2e::ShellQuote(ZELMAR_B_PATH)));
     PaneScreen s;
     ASSERT_TRUE(tmux.WaitFor(
         [](const PaneScreen& p) {
@@ -110,18 +136,10 @@ class SignalAtStage : public ::testing::TestWithParam<Trial> {
         &s))
         << "no prompt\n"
         << s.Dump();
-    pid = tmux.ProgramPid();
-    ASSERT_GT(pid, 0) << "no program process";
-    ASSERT_TRUE(Hold([this] { return WaitsForAKey(seam); })) << "the prompt waits for the reply";
-    if (stage() != RunStage::kPrompt) {
-      tmux.Type(kLongRun);
-      tmux.Keys({"Enter"});
-      // The keys of the stage come after the reply has been taken, or the prompt would act on
-      // them.
-      ASSERT_TRUE(tmux.WaitFor(testing::RunHasBegun, &s)) << "the run has not begun\n" << s.Dump();
-    }
-    ASSERT_TRUE(testing::HoldAtStage(stage(), tmux, file, seam, pid))
-        << "held at " << StageName(stage()) << "; the run told " << seam.Events();
+    const int program = tmux.ProgramPid();
+    const int threads_at_the_prompt = ThreadCount(program);
+    ASSERT_NO_FATAL_FAILURE(HoldAtTheStage(program));
+    PaneScreen held;
     if (stage() == RunStage::kPause) {
       held = tmux.Capture();
       ASSERT_EQ(held.FindRow("*Break*"), 0) << held.Dump();
@@ -130,43 +148,40 @@ class SignalAtStage : public ::testing::TestWithParam<Trial> {
       // The wait shows the screen as it stands: the digit block to its end.
       ASSERT_TRUE(tmux.WaitForText(LastFullDigitRow(kLongRun), &held)) << held.Dump();
     }
-    ASSERT_EQ(kill(pid, signal()), 0);
+    if (stage() == RunStage::kPhase) {
+      // The screen as it stands: the phases before this one done, this one not.
+      const int phase = trial().phase;
+      ASSERT_TRUE(tmux.WaitFor(
+          [phase](const PaneScreen& p) {
+            for (int before = 1; before < phase; ++before) {
+              if (Progress(p, before) != "done") return false;
+            }
+            return Progress(p, phase) != "done";
+          },
+          &held))
+          << "held in phase " << phase << "\n"
+          << held.Dump();
+      if (std::string_view(trial().reply) != kPhaseRun && testing::CoresOfThisProcess() > 1) {
+        const int threads_in_the_phase = ThreadCount(pid);
+        RecordProperty(
+            "threads at the prompt, in the phase",
+            std::to_string(threads_at_the_prompt) + ", " + std::to_string(threads_in_the_phase));
+        EXPECT_GT(threads_in_the_phase, threads_at_the_prompt) << "the phase's worker threads";
+      }
+    }
+    if (signal() == kBreakKey) {
+      tmux.Keys({"C-c"});
+    } else {
+      ASSERT_EQ(kill(pid, signal()), 0);
+    }
   }
-
-  bool Hold(const std::function<bool()>& held_now) {
-    return testing::HoldUntil(file, seam, pid, held_now);
-  }
-
-  /// Presses a key once the closing prompt waits for one (its short pause over, when a key would
-  /// be thrown away): the run's end; its exit status.
-  int PressKeyAtTheClosingPrompt(PaneScreen* last) {
-    EXPECT_TRUE(seam.WaitForTheClosingPrompt(pid))
-        << "the closing prompt waits for a key; the run told " << seam.Events();
-    tmux.Type("x");
-    return tmux.WaitForExit(last);
-  }
-
-  /// Whether the process ends by itself, the test doing nothing more: a wait for output that the
-  /// test no longer empties ends on the signal too.
-  bool GoneByItself() const {
-    return testing::GoneBy(pid, std::chrono::steady_clock::now() + std::chrono::seconds(20));
-  }
-
-  testing::ScratchFolder drive;
-  testing::WaitSeam seam{drive.path()};
-  HeldResultFile file{drive.path() + "/pi.txt", stage() == RunStage::kAwaitingReader};
-  TmuxSession tmux{drive.path(), testing::EndedOnPurposeEnvironment()};
-  int pid = 0;
-  PaneScreen held;
 };
 
 TEST_P(SignalAtStage, EndsAsTheSignalSaysWithTheTerminalGivenBack) {
-  const std::string& complete = CompleteFile();
-  ASSERT_TRUE(complete.ends_with(" days\r\n"));
   ASSERT_NO_FATAL_FAILURE(SignalAtTheStage());
   PaneScreen s;
   int status = -1;
-  if (signal() == SIGINT && stage() != RunStage::kClosingPrompt) {
+  if (Break() && stage() != RunStage::kClosingPrompt) {
     ASSERT_TRUE(tmux.WaitFor(
         [](const PaneScreen& p) {
           const int row = p.FindRow("*Break*");
@@ -178,13 +193,13 @@ TEST_P(SignalAtStage, EndsAsTheSignalSaysWithTheTerminalGivenBack) {
     EXPECT_TRUE(s.Row(s.FindRow("*Break*")).ends_with("*Break*")) << s.Dump();
     status = PressKeyAtTheClosingPrompt(&s);
   } else {
-    if (Terminating() || Crash()) {
+    if (!Break()) {
       EXPECT_TRUE(GoneByItself());
     }
     status = tmux.WaitForExit(&s);
   }
 
-  if (signal() == SIGINT) {
+  if (Break()) {
     // A break, or at the closing prompt a key like any other.
     EXPECT_EQ(status, 0) << s.Dump();
   } else {
@@ -200,21 +215,10 @@ TEST_P(SignalAtStage, EndsAsTheSignalSaysWithTheTerminalGivenBack) {
         << "the signal came at the prompt\n"
         << s.Dump();
   }
-  EXPECT_TRUE(testing::ShellReportsOnAFreshRow(s))
-      << "the shell's report stands on a row the program wrote: the terminal was given back "
-         "with the cursor inside the program's rows, not below them\n"
-      << s.Dump();
-  EXPECT_TRUE(tmux.ModesAsBefore()) << "the terminal's modes after the run";
-  EXPECT_TRUE(tmux.ShellEchoesNormally(&s)) << s.Dump();
-  const std::string& written = file.Finish();
-  EXPECT_TRUE(testing::IsResultFilePrefix(written, complete))
-      << "what the run wrote of pi.txt is a prefix of the complete file; it wrote "
-      << written.size() << " bytes";
-  if (stage() == RunStage::kResultFile) {
-    EXPECT_FALSE(written.empty());
-    RecordProperty("pi.txt bytes of " + std::to_string(complete.size()),
-                   std::to_string(written.size()));
-  }
+  ExpectTheTerminalGivenBack(s);
+  ExpectTheResultFile(stage() == RunStage::kPhase        ? e2e::FileAtTheEnd::kNothing
+                      : stage() == RunStage::kResultFile ? e2e::FileAtTheEnd::kPrefixNotEmpty
+                                                         : e2e::FileAtTheEnd::kPrefix);
 }
 
 std::vector<Trial> AllTrials() {
@@ -227,13 +231,30 @@ std::vector<Trial> AllTrials() {
   for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGABRT}) {
     for (const RunStage stage : {RunStage::kPrompt, RunStage::kPause, RunStage::kResultFile,
                                  RunStage::kAwaitingReader, RunStage::kClosingPrompt}) {
-      trials.push_back({signal, stage});
+      trials.push_back(At(signal, stage));
     }
   }
   return trials;
 }
 
 INSTANTIATE_TEST_SUITE_P(Stages, SignalAtStage, ::testing::ValuesIn(AllTrials()), Name);
+
+// Inside each of the four phases, where the printer echo waits for room at a byte the test chose
+// (see PhaseHold): the short run in every phase, the long one in its two threaded phases.
+std::vector<Trial> PhaseTrials() {
+  std::vector<Trial> trials;
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    for (int phase = 1; phase <= 4; ++phase) {
+      trials.push_back(At(signal, RunStage::kPhase, phase, kPhaseRun));
+    }
+  }
+  for (const int signal : {kBreakKey, SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    for (const int phase : {1, 3}) trials.push_back(At(signal, RunStage::kPhase, phase));
+  }
+  return trials;
+}
+
+INSTANTIATE_TEST_SUITE_P(Phases, SignalAtStage, ::testing::ValuesIn(PhaseTrials()), Name);
 
 TEST(BrokenPipe, AReaderGoneFromStandardOutputEndsTheRunAsSigpipeWouldAtEveryStage) {
   // Standard output is a FIFO read by the test, the keyboard the terminal: the reader goes away
@@ -301,115 +322,6 @@ TEST(CpuLimit, ASoftLimitReachedEndsTheRunAsSigxcpuSays) {
   EXPECT_TRUE(tmux.ShellEchoesNormally(&s)) << s.Dump();
   EXPECT_TRUE(testing::IsResultFilePrefix(file.Finish(), complete));
 }
-
-// A run held inside each of its four phases by the printer echo (see PhaseHold): a short one,
-// whose phases compute on one thread, and the long request in the two phases that compute on
-// worker threads when the machine has more than one core.
-constexpr const char* kPhaseRun = "100";
-
-/// In place of a signal: the break key, typed on the terminal.
-constexpr int kBreakKey = 0;
-
-struct PhaseTrial {
-  int signal;  ///< or kBreakKey
-  int phase;
-  const char* reply;
-};
-
-void PrintTo(const PhaseTrial& trial, std::ostream* out) {
-  *out << (trial.signal == kBreakKey ? "the break key" : SignalName(trial.signal)) << " in phase "
-       << trial.phase << " of " << trial.reply << " places";
-}
-
-/// How many threads process `pid` has now.
-int ThreadCount(int pid) {
-  const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
-  std::error_code error;
-  const auto listed = std::filesystem::directory_iterator(tasks, error);
-  if (error) return 0;
-  return static_cast<int>(std::distance(begin(listed), end(listed)));
-}
-
-class SignalInPhase : public ::testing::TestWithParam<PhaseTrial> {};
-
-TEST_P(SignalInPhase, EndsAsTheSignalSaysWithTheTerminalGivenBack) {
-  const int signal = GetParam().signal;
-  const int phase = GetParam().phase;
-  const char* const reply = GetParam().reply;
-  const bool threaded = std::string_view(reply) != kPhaseRun;
-  testing::ScratchFolder drive;
-  testing::WaitSeam seam(drive.path());
-  testing::PhaseHold printer(drive.path(), ZELMAR_B_PATH, reply, phase, seam);
-  ASSERT_TRUE(printer.ready()) << "the echo of a whole run holds a place in phase " << phase;
-  TmuxSession tmux(drive.path(), testing::EndedOnPurposeEnvironment());
-  tmux.Run(seam.Command(e2e::ShellQuote(ZELMAR_B_PATH)));
-  PaneScreen s;
-  ASSERT_TRUE(tmux.WaitForText("How many digits?", &s)) << s.Dump();
-  const int pid = tmux.ProgramPid();
-  HeldResultFile unused(drive.path() + "/unused.fifo");
-  ASSERT_TRUE(testing::HoldUntil(unused, seam, pid, [&seam] { return WaitsForAKey(seam); }));
-  const int threads_at_the_prompt = ThreadCount(pid);
-  tmux.Keys({"C-p"});
-  tmux.Type(reply);
-  tmux.Keys({"Enter"});
-  ASSERT_TRUE(testing::HoldAtStage(RunStage::kPhase, tmux, unused, seam, pid, &printer))
-      << "the echo waits for room; the run told " << seam.Events();
-  // The screen as it stands: the phases before this one done, this one not.
-  ASSERT_TRUE(tmux.WaitFor(
-      [phase](const PaneScreen& p) {
-        for (int before = 1; before < phase; ++before) {
-          if (Progress(p, before) != "done") return false;
-        }
-        return Progress(p, phase) != "done";
-      },
-      &s))
-      << "held in phase " << phase << "\n"
-      << s.Dump();
-  if (threaded && testing::CoresOfThisProcess() > 1) {
-    const int threads_in_the_phase = ThreadCount(pid);
-    RecordProperty(
-        "threads at the prompt, in the phase",
-        std::to_string(threads_at_the_prompt) + ", " + std::to_string(threads_in_the_phase));
-    EXPECT_GT(threads_in_the_phase, threads_at_the_prompt) << "the phase's worker threads";
-  }
-  if (signal == kBreakKey) {
-    tmux.Keys({"C-c"});
-  } else {
-    ASSERT_EQ(kill(pid, signal), 0);
-  }
-  if (signal == SIGINT || signal == kBreakKey) {
-    ASSERT_TRUE(tmux.WaitForText("Hit any key to return to system", &s)) << s.Dump();
-    EXPECT_NE(s.FindRow("*Break*"), 0) << s.Dump();
-    ASSERT_TRUE(seam.WaitForTheClosingPrompt(pid)) << seam.Events();
-    tmux.Type("x");
-  }
-  EXPECT_EQ(tmux.WaitForExit(&s), signal == SIGINT || signal == kBreakKey ? 0 : 128 + signal)
-      << s.Dump();
-  EXPECT_TRUE(testing::ShellReportsOnAFreshRow(s)) << s.Dump();
-  EXPECT_TRUE(tmux.ModesAsBefore());
-  EXPECT_TRUE(tmux.ShellEchoesNormally(&s)) << s.Dump();
-  EXPECT_FALSE(drive.Read("pi.txt").has_value()) << "no result file before the phases end";
-}
-
-std::vector<PhaseTrial> PhaseTrials() {
-  std::vector<PhaseTrial> trials;
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-    for (int phase = 1; phase <= 4; ++phase) trials.push_back({signal, phase, kPhaseRun});
-  }
-  for (const int signal : {kBreakKey, SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
-    for (const int phase : {1, 3}) trials.push_back({signal, phase, kLongRun});
-  }
-  return trials;
-}
-
-std::string PhaseTrialName(const ::testing::TestParamInfo<PhaseTrial>& trial) {
-  const bool threaded = std::string_view(trial.param.reply) != kPhaseRun;
-  const int signal = trial.param.signal;
-  return (signal == kBreakKey ? "BreakKey" : SignalName(signal)) + "_Phase" +
-         std::to_string(trial.param.phase) + (threaded ? "_LongRun" : "");
-}
-
-INSTANTIATE_TEST_SUITE_P(Phases, SignalInPhase, ::testing::ValuesIn(PhaseTrials()), PhaseTrialName);
 
 TEST(PrinterFifo, AWaitForThePrintersReaderEndsOnABreakOrASignal) {
   // prn.txt is a FIFO that nobody reads: the printer echo, switched on at the prompt, waits for
