@@ -110,10 +110,13 @@ class InTheBackground : public e2e::StageMatrix<Trial> {
     for (const std::string& line : Report()) dump += "  " + line + "\n";
     return dump;
   }
-  /// Waits until the report holds `line`, reading the result file whenever it is full; false once
-  /// the helper has gone without writing it.
+  /// Waits until the report holds `line`; false once the helper has gone without writing it. The
+  /// run stays held where it is meanwhile, however long the helper takes: nothing is read from its
+  /// files (a stop or a continue reaches it in its wait, which lets the signals in).
   bool ReportHolds(const std::string& line) {
-    return testing::HoldUntil(file, seam, helper, [&] {
+    testing::ScratchFolder unused_folder;
+    testing::HeldResultFile unused(unused_folder / "unused.fifo");
+    return testing::HoldUntil(unused, seam, helper, [&] {
       for (const std::string& seen : Report()) {
         if (seen == line) return true;
       }
