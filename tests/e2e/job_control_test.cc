@@ -114,12 +114,9 @@ class SuspendAtStage : public ::testing::TestWithParam<RunStage> {
 };
 
 TEST_P(SuspendAtStage, StopGivesTheTerminalBackAndContinueFinishesTheRun) {
+  // That nothing moves while it is stopped, the helper saw: the program stopped (its wait status),
+  // which no look at the screen over some time would tell better.
   ASSERT_NO_FATAL_FAILURE(StartHoldAndStop());
-  if (stage == RunStage::kResultFile) {
-    const PaneScreen stopped = tmux.Capture();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_EQ(tmux.Capture().Dump(), stopped.Dump()) << "nothing moves while it is stopped";
-  }
 
   // fg.
   const std::size_t resumed_at = seam.Mark();

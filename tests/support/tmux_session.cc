@@ -1,8 +1,6 @@
 #include "tests/support/tmux_session.h"
 
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -390,23 +388,6 @@ std::string TmuxSession::PaneModes() {
       Tmux({"display-message", "-p", "-t", "zelmar", "#{pane_tty}"});
   if (tty.empty()) return "";
   return RunCommand({"stty", "-F", tty.front(), "-g"}).output;
-}
-
-bool TmuxSession::WaitForInputRead(std::chrono::milliseconds timeout) {
-  const std::vector<std::string> tty =
-      Tmux({"display-message", "-p", "-t", "zelmar", "#{pane_tty}"});
-  if (tty.empty()) return false;
-  const int fd = open(tty.front().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  bool read = false;
-  while (!read && std::chrono::steady_clock::now() < deadline) {
-    int waiting = -1;
-    read = ioctl(fd, FIONREAD, &waiting) == 0 && waiting == 0;
-    if (!read) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  close(fd);
-  return read;
 }
 
 ::testing::AssertionResult TmuxSession::ModesAsBefore() {

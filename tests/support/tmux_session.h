@@ -116,9 +116,6 @@ class TmuxSession {
   bool InJobModes();
   /// Types a line into the shell and checks that it is echoed as typed and its output follows.
   bool ShellEchoesNormally(PaneScreen* last = nullptr);
-  /// Waits until the program in the pane has read every byte typed so far (the input queue of
-  /// the pane's terminal is empty); false after the timeout.
-  bool WaitForInputRead(std::chrono::milliseconds timeout = kTimeout);
   /// Whether every row of the window scrolls (the scrolling region is the whole window) and
   /// auto-wrap is on, as tmux reports them.
   bool ScrollingAndWrapAsNormal();
