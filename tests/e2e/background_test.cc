@@ -35,7 +35,6 @@ namespace zelmar {
 namespace {
 
 using e2e::PaneScreen;
-using e2e::TmuxSession;
 using testing::RunStage;
 
 enum class Way {

@@ -130,11 +130,10 @@ bool StillRuns(int pid) {
   // A zombie's wait status can be looked at without collecting it, where it is this process's own
   // child; a zombie of another parent still takes signals, so its end shows to that parent only.
   siginfo_t info{};
-  if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-      info.si_pid == pid) {
-    return false;
-  }
-  return true;
+  const bool ended =
+      waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+      info.si_pid == pid;
+  return !ended;
 }
 
 }  // namespace zelmar::testing
