@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/posix/test_seam.h"
+
 namespace zelmar {
 
 namespace {
@@ -46,6 +48,7 @@ int OutputWait::Open(const char* path, int flags, mode_t mode) const {
     // ENXIO for a FIFO is a FIFO that nobody reads yet; for anything else, no device.
     if (errno != ENXIO || !IsFifo(path)) return -1;
     if (!shown && before_wait_) before_wait_();
+    if (!shown) NoteForTrial(SeamEvent::kWaitForReader);
     shown = true;
     if (Select(-1, &kReaderLook) == Outcome::kEnding) {
       errno = EINTR;
@@ -108,6 +111,7 @@ bool OutputWait::WaitForRoom(int fd) const {
       break;
   }
   if (before_wait_) before_wait_();
+  NoteWaitForRoom(fd);
   for (;;) {
     const Outcome outcome = Select(fd, &kRequestLook);
     if (outcome != Outcome::kTimedOut) return outcome == Outcome::kReady;

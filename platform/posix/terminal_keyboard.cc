@@ -16,6 +16,7 @@
 #include "platform/posix/job_control.h"
 #include "platform/posix/posix_clock.h"
 #include "platform/posix/signals.h"
+#include "platform/posix/test_seam.h"
 
 namespace zelmar {
 
@@ -158,6 +159,7 @@ bool TerminalKeyboard::ReadAvailable(short events) {
     if (!InForeground(fd_)) {
       // A read from the background: the keys belong to the foreground job.
       in_background_ = true;
+      NoteForTrial(SeamEvent::kKeysLeftToForeground);
       return true;
     }
     // In the foreground by now: brought there between the read and this look (`fg`), and the
@@ -177,6 +179,7 @@ bool TerminalKeyboard::ReadAvailable(short events) {
     router_.Route(std::string_view(bytes, static_cast<std::size_t>(n)), MonotonicMilliseconds(),
                   flags_, type_ahead_);
   }
+  NoteForTrial(SeamEvent::kKeysRead);
   changed_.notify_all();
   return true;
 }
@@ -191,6 +194,7 @@ void TerminalKeyboard::WaitForPauseEnd() {
       flags_.EndPause();
       return;
     }
+    NoteForTrial(SeamEvent::kWaitInPause);
     WaitForChange(lock);
   }
 }
@@ -204,6 +208,7 @@ Key TerminalKeyboard::ReadKey() {
       return Key{Key::Kind::kByte, type_ahead_.Pop()};
     }
     if (end_of_input_) return Key{Key::Kind::kEndOfInput, 0};
+    NoteForTrial(SeamEvent::kWaitForKey);
     WaitForChange(lock);
   }
 }
@@ -214,6 +219,7 @@ void TerminalKeyboard::Discard() {
   router_ = KeyRouter();
   ++discards_;
   if (InForeground(fd_)) tcflush(fd_, TCIFLUSH);
+  NoteForTrial(SeamEvent::kKeyboardEmptied);
   flags_.DiscardKeyRequests();
 }
 

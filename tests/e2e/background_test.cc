@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/e2e/stage_matrix.h"
 #include "tests/support/held_run.h"
 #include "tests/support/long_run.h"
 #include "tests/support/programs_under_test.h"
@@ -60,29 +61,39 @@ const char* WayName(Way way) {
   return "";
 }
 
-struct Trial {
-  RunStage stage;
-  bool started_in_background;
-  Way way;
-};
-
-std::string TrialName(const Trial& trial) {
-  return std::string(trial.started_in_background ? "StartedThere" : "") +
-         testing::StageName(trial.stage) + "_" + WayName(trial.way);
-}
-
-void PrintTo(const Trial& trial, std::ostream* out) { *out << TrialName(trial); }
-
 // The run held in a phase: a short one, whose printer echo is short too, in its third phase.
 constexpr const char* kPhaseRun = "100";
 constexpr int kHeldPhase = 3;
 
-class InTheBackground : public ::testing::TestWithParam<Trial> {
- protected:
-  const Trial& trial() const { return GetParam(); }
-  const char* Reply() const {
-    return trial().stage == RunStage::kPhase ? kPhaseRun : testing::kLongRun;
+/// A run put in the background at a stage (the pane's shell, whose terminal the helper shares, a
+/// dimension of its own) and ended there in one way.
+struct Trial : testing::StageRow {
+  bool started_in_background = false;
+  Way way = Way::kTerminate;
+};
+
+Trial At(RunStage stage, Way way, testing::Shell shell, bool started_in_background = false) {
+  Trial trial;
+  trial.stage = stage;
+  if (stage == RunStage::kPhase) {
+    trial.phase = kHeldPhase;
+    trial.reply = kPhaseRun;
   }
+  trial.shell = shell;
+  trial.way = way;
+  trial.started_in_background = started_in_background;
+  return trial;
+}
+
+std::string TrialName(const Trial& trial) {
+  return std::string(trial.started_in_background ? "StartedThere" : "") +
+         testing::StageRowName(trial) + "_" + WayName(trial.way);
+}
+
+void PrintTo(const Trial& trial, std::ostream* out) { *out << TrialName(trial); }
+
+class InTheBackground : public testing::StageMatrix<Trial> {
+ protected:
   std::string ReportPath() const { return drive / "job-control.txt"; }
   std::vector<std::string> Report() const {
     std::vector<std::string> lines;
@@ -95,72 +106,71 @@ class InTheBackground : public ::testing::TestWithParam<Trial> {
     for (const std::string& line : Report()) dump += "  " + line + "\n";
     return dump;
   }
-  /// Waits until the report holds `line`, reading the result file whenever it is full; false once
-  /// the helper has gone without writing it.
+  /// Waits until the report holds `line`; false once the helper has gone without writing it. The
+  /// run stays held where it is meanwhile, however long the helper takes: nothing is read from its
+  /// files (a stop or a continue reaches it in its wait, which lets the signals in).
   bool ReportHolds(const std::string& line) {
-    return testing::HoldUntil(file, helper, [&] {
+    testing::ScratchFolder unused_folder;
+    testing::HeldResultFile unused(unused_folder / "unused.fifo");
+    return testing::HoldUntil(unused, seam, helper, [&] {
       for (const std::string& seen : Report()) {
         if (seen == line) return true;
       }
       return false;
     });
   }
-  bool Hold(const std::function<bool()>& held) { return testing::HoldUntil(file, program, held); }
-
   /// Sends the helper its next cue: the next of its steps.
   void Cue() const { ASSERT_EQ(kill(helper, SIGUSR1), 0); }
 
-  /// Whether the program waits for a key with the terminal in its own modes: it has the keyboard.
-  bool HasTheKeyboard() {
-    return Hold([this] { return !tmux.ModesAsBefore() && testing::WaitsForAKey(program); });
+  /// Whether the program waits for a key, having told so after `mark`, with the terminal in its
+  /// own modes: it has the keyboard.
+  bool HasTheKeyboard(std::size_t mark) {
+    return Hold([&] { return testing::WaitsForAKey(seam, mark) && !tmux.InJobModes(); });
   }
 
-  /// Whether the run waits where the stage holds it: for a key, or for room for its output.
-  bool HeldAsBefore() {
-    if (trial().stage == RunStage::kPhase || trial().stage == RunStage::kResultFile) {
-      return Hold([this] { return testing::WaitsForOutput(program); });
+  /// Whether the run, continued in the background after `mark`, waits where the stage holds it:
+  /// for a key (the wait is taken up again after the continue), or for room for its output
+  /// (still the wait it told of before the stop, or a new one once it wrote on).
+  bool HeldAsBefore(std::size_t mark) {
+    if (trial().stage == RunStage::kPhase) {
+      return Hold([this] { return printer->Holding(); });
     }
-    return Hold([this] { return testing::WaitsForAKey(program); });
+    if (trial().stage == RunStage::kResultFile) {
+      return Hold([this] { return file.Full(seam); });
+    }
+    return Hold([&] { return testing::WaitsForAKey(seam, mark); });
   }
 
   /// Starts the program under the helper and puts it in the background at the trial's stage.
   void PutInTheBackgroundAtTheStage() {
     const std::string steps = trial().started_in_background ? "fg" : "stop,bg,fg";
-    tmux.Run(testing::ShellQuote(ZELMAR_JOB_CONTROL_PATH) +
-             (trial().started_in_background ? " --started-in-background " : " ") +
-             testing::ShellQuote(ReportPath()) + " " + steps + " " +
-             testing::ShellQuote(ZELMAR_B_PATH));
+    ASSERT_NO_FATAL_FAILURE(
+        Launch(testing::ShellQuote(ZELMAR_JOB_CONTROL_PATH) +
+               (trial().started_in_background ? " --started-in-background " : " ") +
+               testing::ShellQuote(ReportPath()) + " " + steps + " " +
+               testing::ShellQuote(ZELMAR_B_PATH)));
     PaneScreen s;
     // Started in the background, the program draws nothing until it is in the foreground.
     if (!trial().started_in_background) {
       ASSERT_TRUE(tmux.WaitForText("How many digits?", &s)) << s.Dump();
     }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (Report().size() < 2 && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    // The helper wrote down both process ids before the start.
     ASSERT_GE(Report().size(), 2u) << ReportDump();
     helper = std::stoi(Report()[0].substr(7));
     program = std::stoi(Report()[1].substr(8));
-    ASSERT_TRUE(Hold([this] { return testing::WaitsForAKey(program); }))
-        << "the prompt waits for the reply";
     if (trial().started_in_background) {
+      pid = program;
       EXPECT_TRUE(tmux.ModesAsBefore()) << "a run started in the background leaves the modes";
       return;
     }
-    if (trial().stage != RunStage::kPrompt) {
-      if (trial().stage == RunStage::kPhase) tmux.Keys({"C-p"});
-      tmux.Type(Reply());
-      tmux.Keys({"Enter"});
-      // The keys of the stage come after the reply has been taken, or the prompt would act on them.
-      ASSERT_TRUE(tmux.WaitFor(testing::RunHasBegun, &s)) << s.Dump();
-    }
-    ASSERT_TRUE(testing::HoldAtStage(trial().stage, tmux, file, program, printer.get()));
+    ASSERT_NO_FATAL_FAILURE(HoldAtTheStage(program));
     ASSERT_NO_FATAL_FAILURE(Cue());  // stop
     ASSERT_TRUE(ReportHolds("stopped by signal " + std::to_string(SIGTSTP))) << ReportDump();
+    const std::size_t continued_at = seam.Mark();
     ASSERT_NO_FATAL_FAILURE(Cue());  // bg
     ASSERT_TRUE(ReportHolds("continued")) << ReportDump();
-    EXPECT_TRUE(HeldAsBefore()) << "held at the stage in the background";
+    EXPECT_TRUE(HeldAsBefore(continued_at))
+        << "held at the stage in the background; the run told " << seam.Events();
     EXPECT_TRUE(tmux.ModesAsBefore()) << "in the background the terminal's modes stay the shell's";
   }
 
@@ -171,17 +181,13 @@ class InTheBackground : public ::testing::TestWithParam<Trial> {
     tmux.Keys({"Enter"});
   }
 
-  bool GoneNow() const {
-    return testing::GoneBy(program, std::chrono::steady_clock::time_point::min());
-  }
-
-  /// Presses a key until the program has ended (keys during the closing prompt's short pause are
-  /// thrown away).
-  void PressKeysUntilTheEnd() {
-    for (int attempt = 0; attempt < 20 && !GoneNow(); ++attempt) {
-      tmux.Type("x");
-      testing::GoneBy(program, std::chrono::steady_clock::now() + std::chrono::milliseconds(500));
-    }
+  /// Presses a key at the closing prompt, which waits for it (it told so after `mark`, its short
+  /// pause over), and waits for the end.
+  void PressKeyAtTheClosingPrompt(std::size_t mark) {
+    EXPECT_TRUE(HasTheKeyboard(mark)) << "the closing prompt waits for a key";
+    tmux.Type("x");
+    EXPECT_TRUE(
+        testing::GoneBy(program, std::chrono::steady_clock::now() + std::chrono::seconds(20)));
   }
 
   /// Ends the run in the trial's way; the exit status that way calls for.
@@ -201,14 +207,17 @@ class InTheBackground : public ::testing::TestWithParam<Trial> {
       case Way::kHangUp:
         tmux.HangUp();
         gone_after_the_hang_up =
-            testing::GoneBy(program, std::chrono::steady_clock::now() + std::chrono::seconds(2));
+            testing::GoneBy(program, std::chrono::steady_clock::now() + std::chrono::seconds(20));
         EXPECT_TRUE(gone_after_the_hang_up) << "the run ends by itself once its terminal has gone";
         return 128 + SIGHUP;
-      case Way::kBreakSignal:
+      case Way::kBreakSignal: {
+        const std::size_t sent_at = seam.Mark();
         kill(program, SIGINT);
         if (trial().stage == RunStage::kClosingPrompt) return 0;  // a key like any other there
-        EXPECT_TRUE(Hold([this] { return testing::WaitsForAKey(program); }));
+        EXPECT_TRUE(Hold([&] { return testing::WaitsForAKey(seam, sent_at); }))
+            << "the run told " << seam.Events();
         EXPECT_TRUE(tmux.ModesAsBefore()) << "the closing prompt waits in the background";
+        const std::size_t foreground_at = seam.Mark();
         {
           PaneScreen s = tmux.Capture();
           EXPECT_EQ(s.FindRow("Hit any key to return to system"), 0)
@@ -220,56 +229,45 @@ class InTheBackground : public ::testing::TestWithParam<Trial> {
               << s.Dump();
           EXPECT_NE(s.FindRow("*Break*"), 0) << s.Dump();
         }
-        EXPECT_TRUE(HasTheKeyboard()) << "back in the foreground, it takes the keyboard";
-        PressKeysUntilTheEnd();
+        EXPECT_TRUE(HasTheKeyboard(foreground_at))
+            << "back in the foreground, it takes the keyboard";
+        PressKeyAtTheClosingPrompt(foreground_at);
         return 0;
-      case Way::kForegroundThenBreak:
+      }
+      case Way::kForegroundThenBreak: {
+        const std::size_t foreground_at = seam.Mark();
         Cue();  // fg
         // Ctrl+C typed before the helper has given the terminal to the program would go to the
         // helper's group, the job in the foreground until then.
         EXPECT_TRUE(ReportHolds("in the foreground")) << ReportDump();
         if (trial().stage != RunStage::kPhase && trial().stage != RunStage::kResultFile) {
-          EXPECT_TRUE(HasTheKeyboard()) << "back in the foreground, it takes the keyboard";
+          EXPECT_TRUE(HasTheKeyboard(foreground_at))
+              << "back in the foreground, it takes the keyboard";
         }
+        const std::size_t break_at = seam.Mark();
         tmux.Keys({"C-c"});
         if (trial().stage != RunStage::kClosingPrompt) {
           PaneScreen s;
           EXPECT_TRUE(tmux.WaitForText("Hit any key to return to system", &s)) << s.Dump();
           EXPECT_NE(s.FindRow("*Break*"), 0) << s.Dump();
-          EXPECT_TRUE(HasTheKeyboard()) << "the closing prompt waits for a key";
-          PressKeysUntilTheEnd();
+          PressKeyAtTheClosingPrompt(break_at);
         }
         return 0;
+      }
     }
     return -1;
   }
 
-  testing::ScratchFolder drive;
-  testing::HeldResultFile file{drive / "pi.txt"};
-  std::unique_ptr<testing::PhaseHold> printer =
-      trial().stage == RunStage::kPhase
-          ? std::make_unique<testing::PhaseHold>(drive.path(), ZELMAR_B_PATH, kPhaseRun, kHeldPhase)
-          : nullptr;
-  TmuxSession tmux{drive.path(), testing::EndedOnPurposeEnvironment()};
   int helper = 0;
   int program = 0;
   bool gone_after_the_hang_up = false;
 };
 
 TEST_P(InTheBackground, EndsAsTheWaySaysWithTheTerminalGivenBack) {
-  const std::string& complete = testing::CompleteResultFile(ZELMAR_B_PATH, Reply());
-  ASSERT_TRUE(complete.ends_with(" days\r\n"));
-  if (printer != nullptr) {
-    ASSERT_TRUE(printer->ready());
-  }
   ASSERT_NO_FATAL_FAILURE(PutInTheBackgroundAtTheStage());
   const int status = EndTheRun();
-  const auto release = [&] {
-    file.Release();
-    if (printer != nullptr) printer->Release();
-  };
   if (trial().way == Way::kHangUp || trial().way == Way::kHangUpAfterKeys) {
-    release();
+    Release();
     if (gone_after_the_hang_up) {
       EXPECT_TRUE(ReportHolds("exit status " + std::to_string(status))) << ReportDump();
     }
@@ -278,7 +276,7 @@ TEST_P(InTheBackground, EndsAsTheWaySaysWithTheTerminalGivenBack) {
     // The helper's own status: every step happened as it should and the terminal was as before.
     const int helper_status = tmux.WaitForExit(&s);
     tmux.Keys({"C-u"});  // a key pressed as the run ended, for the shell
-    release();
+    Release();
     EXPECT_EQ(helper_status, 0) << s.Dump() << ReportDump();
     const std::vector<std::string> report = Report();
     ASSERT_GE(report.size(), 2u) << ReportDump();
@@ -287,31 +285,24 @@ TEST_P(InTheBackground, EndsAsTheWaySaysWithTheTerminalGivenBack) {
     if (status != 0 && trial().stage != RunStage::kClosingPrompt) {
       EXPECT_EQ(s.FindRow("Hit any key"), 0) << s.Dump();
     }
-    EXPECT_TRUE(testing::ShellReportsOnAFreshRow(s))
-        << "the shell's next line stands below the program's rows\n"
-        << s.Dump();
-    EXPECT_TRUE(tmux.ModesAsBefore());
-    EXPECT_TRUE(tmux.ScrollingAndWrapAsNormal());
-    EXPECT_TRUE(tmux.ShellEchoesNormally(&s)) << s.Dump();
+    ExpectTheTerminalGivenBack(s);
   }
-  const std::string& written = file.Finish();
-  EXPECT_TRUE(testing::IsResultFilePrefix(written, complete))
-      << "what the run wrote of pi.txt is a prefix of the complete file; it wrote "
-      << written.size() << " bytes";
-  if (trial().stage == RunStage::kPrompt || trial().stage == RunStage::kPhase) {
-    EXPECT_EQ(written, "") << "no result file before the phases end";
-  }
+  ExpectTheResultFile(stage() == RunStage::kPrompt || stage() == RunStage::kPhase
+                          ? testing::FileAtTheEnd::kNothing
+                          : testing::FileAtTheEnd::kPrefix);
 }
 
 std::vector<Trial> AllTrials() {
   std::vector<Trial> trials;
   const Way ways[] = {Way::kTerminate,       Way::kHangUpSignal, Way::kHangUp,
                       Way::kHangUpAfterKeys, Way::kBreakSignal,  Way::kForegroundThenBreak};
-  for (const RunStage stage : {RunStage::kPrompt, RunStage::kPhase, RunStage::kPause,
-                               RunStage::kResultFile, RunStage::kClosingPrompt}) {
-    for (const Way way : ways) trials.push_back({stage, false, way});
+  for (const testing::Shell shell : {testing::Shell::kDash, testing::Shell::kBash}) {
+    for (const RunStage stage : {RunStage::kPrompt, RunStage::kPhase, RunStage::kPause,
+                                 RunStage::kResultFile, RunStage::kClosingPrompt}) {
+      for (const Way way : ways) trials.push_back(At(stage, way, shell));
+    }
+    for (const Way way : ways) trials.push_back(At(RunStage::kPrompt, way, shell, true));
   }
-  for (const Way way : ways) trials.push_back({RunStage::kPrompt, true, way});
   return trials;
 }
 

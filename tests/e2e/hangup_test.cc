@@ -37,36 +37,38 @@ TEST(HangUpTest, RunEndsAtOnceWithTheStatusOfSigHup) {
   };
   for (const Case& c : cases) {
     testing::ScratchFolder dir;
+    testing::WaitSeam seam(dir.path());
     testing::HeldResultFile file(dir / "pi.txt", c.stage == Stage::kAwaitingReader);
     std::vector<std::string> environment = testing::EndedOnPurposeEnvironment();
     environment.emplace_back("TERM=xterm");
-    testing::PtyRun run(ZELMAR_B_PATH, dir.path(), environment, c.ignore_hangup_signal);
+    testing::PtyRun run(ZELMAR_B_PATH, dir.path(), environment, c.ignore_hangup_signal, &seam);
     ASSERT_TRUE(run.ReadUntil("How many digits? ")) << c.name << "\n" << run.output();
-    // Whether the program waits for a key, its output read meanwhile.
-    const auto waits_for_a_key = [&run] {
-      run.ReadAvailable();
-      return testing::WaitsForAKey(run.pid());
+    // Whether the program has told, after `mark`, that it waits so; its output read meanwhile.
+    const auto told = [&](testing::SeamEvent event, std::size_t mark) {
+      return testing::HoldUntil(file, seam, run.pid(), [&] {
+        run.ReadAvailable();
+        return seam.CameAfter(event, mark);
+      });
     };
-    ASSERT_TRUE(testing::HoldUntil(file, run.pid(), waits_for_a_key)) << c.name;
+    ASSERT_TRUE(told(testing::SeamEvent::kWaitForKey, 0)) << c.name;
     if (c.stage == Stage::kClosingPrompt) {
+      const std::size_t mark = seam.Mark();
       run.Type("\x03");
       ASSERT_TRUE(run.ReadUntil("Hit any key to return to system")) << c.name;
-      ASSERT_TRUE(testing::HoldUntil(file, run.pid(), waits_for_a_key)) << c.name;
+      ASSERT_TRUE(told(testing::SeamEvent::kWaitForKey, mark)) << c.name;
     }
     if (c.stage == Stage::kComputing) {
       // A spinner glyph after the echoed reply shows the run has begun; the pause key holds it.
       run.Type("131051\r");
       ASSERT_TRUE(run.ReadUntil("131051")) << c.name;
       ASSERT_TRUE(run.ReadUntilAnyOf("|/-\\")) << c.name;
-      ASSERT_TRUE(testing::TypeAndWaitUntilRead(run.pid(), [&run] { run.Type("\x13"); })) << c.name;
-      ASSERT_TRUE(testing::HoldUntil(file, run.pid(), waits_for_a_key)) << c.name;
+      const std::size_t mark = seam.Mark();
+      run.Type("\x13");
+      ASSERT_TRUE(told(testing::SeamEvent::kWaitInPause, mark)) << c.name;
     }
     if (c.stage == Stage::kAwaitingReader) {
       run.Type("52\r");
-      ASSERT_TRUE(testing::HoldUntil(file, run.pid(), [&run] {
-        run.ReadAvailable();
-        return testing::WaitsForOutput(run.pid());
-      })) << c.name;
+      ASSERT_TRUE(told(testing::SeamEvent::kWaitForReader, 0)) << c.name;
     }
     file.Release();
     run.HangUp();

@@ -138,20 +138,20 @@ class ShellJobControl : public ::testing::TestWithParam<Trial> {
     if (printer != nullptr) {
       ASSERT_TRUE(printer->ready());
     }
-    tmux.Type(testing::ShellQuote(ZELMAR_B_PATH));
+    tmux.Type(seam.Command(testing::ShellQuote(ZELMAR_B_PATH)));
     tmux.Keys({"Enter"});
     ASSERT_TRUE(tmux.WaitForText("How many digits?", &s)) << s.Dump();
     program = tmux.ProgramPid();
     ASSERT_NE(program, 0);
     ASSERT_TRUE(
-        testing::HoldUntil(file, program, [this] { return testing::WaitsForAKey(program); }));
+        testing::HoldUntil(file, seam, program, [this] { return testing::WaitsForAKey(seam); }));
     if (trial().stage != RunStage::kPrompt) {
       if (trial().stage == RunStage::kPhase) tmux.Keys({"C-p"});
       tmux.Type(testing::kLongRun);
       tmux.Keys({"Enter"});
       ASSERT_TRUE(tmux.WaitFor(testing::RunHasBegun, &s)) << s.Dump();
     }
-    ASSERT_TRUE(testing::HoldAtStage(trial().stage, tmux, file, program, printer.get()))
+    ASSERT_TRUE(testing::HoldAtStage(trial().stage, tmux, file, seam, program, printer.get()))
         << "held at the stage";
   }
 
@@ -159,7 +159,7 @@ class ShellJobControl : public ::testing::TestWithParam<Trial> {
   void StopAndResumeInTheBackground() {
     tmux.Keys({"C-z"});
     // "Stopped" from bash and dash, "suspended" from zsh.
-    ASSERT_TRUE(testing::HoldUntil(file, program, [this] {
+    ASSERT_TRUE(testing::HoldUntil(file, seam, program, [this] {
       const PaneScreen p = tmux.Capture();
       return p.FindRow("Stopped") != 0 || p.FindRow("suspended") != 0;
     })) << "the shell reports the job stopped";
@@ -167,7 +167,7 @@ class ShellJobControl : public ::testing::TestWithParam<Trial> {
     tmux.Keys({"Enter"});
     tmux.Type(kShellCommand);
     tmux.Keys({"Enter"});
-    ASSERT_TRUE(testing::HoldUntil(file, program, [this] {
+    ASSERT_TRUE(testing::HoldUntil(file, seam, program, [this] {
       s = tmux.Capture();
       return HasRow(s, kShellOutput);
     })) << s.Dump();
@@ -185,24 +185,21 @@ class ShellJobControl : public ::testing::TestWithParam<Trial> {
     if (printer != nullptr) printer->Release();
   }
 
-  /// Presses a key until `fg` reports the end (keys in the closing prompt's short pause are
-  /// thrown away); the status it reports.
+  /// Presses a key once the closing prompt waits for one (its short pause over, when a key would
+  /// be thrown away); the status `fg` reports.
   int PressKeysUntilTheEnd() {
-    for (int attempt = 0; attempt < 20; ++attempt) {
-      tmux.Type("x");
-      if (const int status = tmux.WaitForExit(&s, std::chrono::milliseconds(500)); status >= 0) {
-        return status;
-      }
-    }
-    return -1;
+    EXPECT_TRUE(seam.WaitForTheClosingPrompt(program)) << "the run told " << seam.Events();
+    tmux.Type("x");
+    return tmux.WaitForExit(&s);
   }
 
   testing::ScratchFolder drive;
+  testing::WaitSeam seam{drive.path()};
   testing::HeldResultFile file{drive / "pi.txt"};
   std::unique_ptr<testing::PhaseHold> printer =
       trial().stage == RunStage::kPhase
           ? std::make_unique<testing::PhaseHold>(drive.path(), ZELMAR_B_PATH, testing::kLongRun,
-                                                 trial().phase)
+                                                 trial().phase, seam)
           : nullptr;
   TmuxSession tmux{drive.path(), testing::EndedOnPurposeEnvironment()};
   std::string terminal_;
@@ -312,9 +309,11 @@ TEST_P(BreakInTheBackground, ShowsItsReportOnceInTheForeground) {
   ASSERT_NO_FATAL_FAILURE(StartTheShell());
   ASSERT_NO_FATAL_FAILURE(StartAndHold());
   ASSERT_NO_FATAL_FAILURE(StopAndResumeInTheBackground());
+  const std::size_t sent_at = seam.Mark();
   ASSERT_EQ(kill(program, SIGINT), 0);
   // The break ends the held write; the closing prompt then waits, in the background.
-  ASSERT_TRUE(testing::HoldUntil(file, program, [this] { return testing::WaitsForAKey(program); }));
+  ASSERT_TRUE(testing::HoldUntil(file, seam, program,
+                                 [&] { return testing::WaitsForAKey(seam, sent_at); }));
   s = tmux.Capture();
   EXPECT_EQ(s.FindRow("Hit any key to return to system"), 0) << "nothing drawn in the background\n"
                                                              << s.Dump();
@@ -356,8 +355,9 @@ TEST_P(FatalErrorInTheBackground, ShowsItsReportOnceInTheForeground) {
   ASSERT_NO_FATAL_FAILURE(StartAndHold());
   ASSERT_NO_FATAL_FAILURE(StopAndResumeInTheBackground());
   file.CloseReader();
-  ASSERT_TRUE(testing::HoldUntil(file, program, [this] { return testing::WaitsForAKey(program); }))
-      << "the closing prompt waits, in the background";
+  ASSERT_TRUE(testing::HoldUntil(file, seam, program, [this] {
+    return testing::WaitsForAKey(seam);
+  })) << "the closing prompt waits, in the background";
   s = tmux.Capture();
   EXPECT_EQ(s.FindRow("Hit any key to return to system"), 0) << "nothing drawn in the background\n"
                                                              << s.Dump();

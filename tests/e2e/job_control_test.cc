@@ -54,7 +54,7 @@ class SuspendAtStage : public ::testing::TestWithParam<RunStage> {
 
   /// Waits until `held()`, reading the result file whenever it is full.
   bool Hold(const std::function<bool()>& held) {
-    return testing::HoldUntil(file, ProgramPid(), held);
+    return testing::HoldUntil(file, seam, ProgramPid(), held);
   }
 
   bool WaitForScreen(const std::function<bool(const PaneScreen&)>& done, PaneScreen& last) {
@@ -65,17 +65,16 @@ class SuspendAtStage : public ::testing::TestWithParam<RunStage> {
   /// would; the terminal is the shell's again. The helper's later cues take the rest of `steps`:
   /// by default the second resumes the program in the foreground.
   void StartHoldAndStop(const std::string& steps = "stop,fg") {
-    tmux.Run(testing::ShellQuote(ZELMAR_JOB_CONTROL_PATH) + " " +
-             testing::ShellQuote(ReportPath()) + " " + steps + " " +
-             testing::ShellQuote(ZELMAR_B_PATH));
+    tmux.Run(seam.Command(testing::ShellQuote(ZELMAR_JOB_CONTROL_PATH) + " " +
+                          testing::ShellQuote(ReportPath()) + " " + steps + " " +
+                          testing::ShellQuote(ZELMAR_B_PATH)));
     ASSERT_TRUE(
         WaitForScreen([](const PaneScreen& p) { return p.Row(1) == "How many digits?"; }, s))
         << s.Dump();
     ASSERT_TRUE(WaitForReport(2));
     helper = HelperPid();
     program = ProgramPid();
-    const auto waits_for_a_key = [this] { return WaitsForAKey(program); };
-    ASSERT_TRUE(Hold(waits_for_a_key)) << "the prompt waits for the reply";
+    ASSERT_TRUE(Hold([this] { return WaitsForAKey(seam); })) << "the prompt waits for the reply";
 
     if (stage != RunStage::kPrompt) {
       tmux.Type(kLongRun);
@@ -83,7 +82,8 @@ class SuspendAtStage : public ::testing::TestWithParam<RunStage> {
       // The keys of the stage come after the reply has been taken, or the prompt would act on them.
       ASSERT_TRUE(WaitForScreen(testing::RunHasBegun, s)) << s.Dump();
     }
-    ASSERT_TRUE(testing::HoldAtStage(stage, tmux, file, program)) << "held at " << StageName(stage);
+    ASSERT_TRUE(testing::HoldAtStage(stage, tmux, file, seam, program))
+        << "held at " << StageName(stage);
 
     // Ctrl+Z, as the shell would pass it on. At the result file the run stops at its next break
     // check, which comes once it can write on.
@@ -95,6 +95,7 @@ class SuspendAtStage : public ::testing::TestWithParam<RunStage> {
   }
 
   testing::ScratchFolder drive;
+  testing::WaitSeam seam{drive.path()};
   testing::HeldResultFile file{drive.path() + "/pi.txt"};
   TmuxSession tmux{drive.path(), testing::EndedOnPurposeEnvironment()};
   const RunStage stage = GetParam();
@@ -104,22 +105,20 @@ class SuspendAtStage : public ::testing::TestWithParam<RunStage> {
 };
 
 TEST_P(SuspendAtStage, StopGivesTheTerminalBackAndContinueFinishesTheRun) {
+  // That nothing moves while it is stopped, the helper saw: the program stopped (its wait status),
+  // which no look at the screen over some time would tell better.
   ASSERT_NO_FATAL_FAILURE(StartHoldAndStop());
-  const auto waits_for_a_key = [this] { return WaitsForAKey(program); };
-  if (stage == RunStage::kResultFile) {
-    const PaneScreen stopped = tmux.Capture();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_EQ(tmux.Capture().Dump(), stopped.Dump()) << "nothing moves while it is stopped";
-  }
 
   // fg.
+  const std::size_t resumed_at = seam.Mark();
   ASSERT_EQ(kill(helper, SIGUSR1), 0);
   ASSERT_TRUE(WaitForReport(5));
   EXPECT_EQ(Report()[4], "continued");
   // Keys typed while the program has not yet taken the terminal back would be read by its modes
   // of before; a person types after the screen is back, when it waits for a key again.
   if (stage != RunStage::kResultFile) {
-    ASSERT_TRUE(Hold(waits_for_a_key)) << "waits for a key again after the resume";
+    ASSERT_TRUE(Hold([&] { return WaitsForAKey(seam, resumed_at); }))
+        << "waits for a key again after the resume";
   }
   switch (stage) {
     case RunStage::kPrompt:
@@ -199,7 +198,7 @@ TEST_P(ResumeInTheBackground, ATerminatingSignalEndsTheRunAndLeavesTheTerminalAs
   ASSERT_EQ(kill(helper, SIGUSR1), 0);
   ASSERT_TRUE(WaitForReport(5));
   EXPECT_EQ(Report()[4], "continued");
-  ASSERT_TRUE(Hold([this] { return testing::WaitsForOutput(program); }))
+  ASSERT_TRUE(Hold([this] { return file.Full(seam); }))
       << "waits in the background for room in pi.txt";
   EXPECT_TRUE(tmux.ModesAsBefore()) << "in the background";
   ASSERT_EQ(kill(program, SIGTERM), 0);
@@ -226,10 +225,11 @@ TEST_P(HandedTheTerminal, WithoutAContinueTheRunTakesTheKeyboardAndRedraws) {
   while (!terminal.empty() && terminal.back() == '\n') terminal.pop_back();
   ASSERT_FALSE(terminal.empty());
   ASSERT_NO_FATAL_FAILURE(StartHoldAndStop("stop,bg,hand"));
+  const std::size_t continued_at = seam.Mark();
   ASSERT_EQ(kill(helper, SIGUSR1), 0);  // bg
   ASSERT_TRUE(WaitForReport(5));
   EXPECT_EQ(Report()[4], "continued");
-  ASSERT_TRUE(Hold([this] { return WaitsForAKey(program); })) << "waits in the background";
+  ASSERT_TRUE(Hold([&] { return WaitsForAKey(seam, continued_at); })) << "waits in the background";
   EXPECT_TRUE(tmux.ModesAsBefore()) << "in the background the modes stay the shell's";
   // Another program's output, where the program's screen is to be drawn again.
   ASSERT_EQ(
@@ -238,10 +238,11 @@ TEST_P(HandedTheTerminal, WithoutAContinueTheRunTakesTheKeyboardAndRedraws) {
       0);
   ASSERT_TRUE(tmux.WaitForText("written from outside", &s)) << s.Dump();
   const PaneScreen before_the_hand = s;
+  const std::size_t handed_at = seam.Mark();
   ASSERT_EQ(kill(helper, SIGUSR1), 0);  // hand
   ASSERT_TRUE(WaitForReport(6));
   EXPECT_EQ(Report()[5], "in the foreground");
-  EXPECT_TRUE(Hold([this] { return !tmux.ModesAsBefore(); }))
+  EXPECT_TRUE(Hold([this] { return !tmux.InJobModes(); }))
       << "handed the terminal, the program takes the keyboard";
   ASSERT_TRUE(WaitForScreen(
       [](const PaneScreen& p) {
@@ -262,9 +263,10 @@ TEST_P(HandedTheTerminal, WithoutAContinueTheRunTakesTheKeyboardAndRedraws) {
       break;
   }
   file.Release();
-  for (int attempt = 0; attempt < 20 && Report().size() < 7; ++attempt) {
-    if (stage == RunStage::kClosingPrompt) tmux.Type("x");
-    testing::GoneBy(program, std::chrono::steady_clock::now() + std::chrono::milliseconds(500));
+  if (stage == RunStage::kClosingPrompt) {
+    // The closing prompt, handed the keyboard, waits for a key again.
+    EXPECT_TRUE(seam.WaitFor(testing::SeamEvent::kWaitForKey, handed_at, program)) << seam.Events();
+    tmux.Type("x");
   }
   EXPECT_EQ(tmux.WaitForExit(&s), 0) << "the helper saw every step as it should\n" << s.Dump();
   const std::vector<std::string> report = Report();

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/stage_matrix.h"
 #include "tests/support/held_run.h"
 #include "tests/support/long_run.h"
 #include "tests/support/programs_under_test.h"
@@ -37,17 +38,22 @@ namespace {
 
 enum class Limit { kAddressSpace, kThreads };
 
-struct Trial {
-  Limit limit;
-  RunStage stage;
-  int phase = 0;  ///< for RunStage::kPhase
+/// A run held at a stage while its limit is lowered, and then let go.
+struct Trial : testing::StageRow {
+  Limit limit = Limit::kAddressSpace;
 };
 
+Trial At(Limit limit, RunStage stage, int phase = 0) {
+  Trial trial;
+  trial.stage = stage;
+  trial.phase = phase;
+  trial.limit = limit;
+  return trial;
+}
+
 std::string TrialName(const Trial& trial) {
-  std::string name = trial.limit == Limit::kAddressSpace ? "Memory_" : "Threads_";
-  name += testing::StageName(trial.stage);
-  if (trial.stage == RunStage::kPhase) name += std::to_string(trial.phase);
-  return name;
+  return (trial.limit == Limit::kAddressSpace ? "Memory_" : "Threads_") +
+         testing::StageRowName(trial);
 }
 
 void PrintTo(const Trial& trial, std::ostream* out) { *out << TrialName(trial); }
@@ -73,10 +79,8 @@ std::string ReportOnScreen(const PaneScreen& s) {
   return "";
 }
 
-class LimitAtStage : public ::testing::TestWithParam<Trial> {
+class LimitAtStage : public testing::StageMatrix<Trial> {
  protected:
-  const Trial& trial() const { return GetParam(); }
-
   /// Why this build or machine cannot run the trial, or "": the sanitizers reserve address space
   /// far beyond any limit near what the program maps (their leak check, which would need a thread,
   /// is off in these runs), and only root can become the user that owns no process, who must reach
@@ -115,33 +119,22 @@ class LimitAtStage : public ::testing::TestWithParam<Trial> {
   }
 
   /// Starts the long request and holds it at the trial's stage.
-  void HoldAtTheStage() {
+  void HoldAtTheTrialsStage() {
     std::filesystem::permissions(drive.path(), std::filesystem::perms::all);
     const std::string program = testing::ShellQuote(ZELMAR_B_PATH);
-    tmux.Run(trial().limit == Limit::kThreads ? kAsNobody + program : program);
-    PaneScreen s;
-    ASSERT_TRUE(tmux.WaitForText("How many digits?", &s)) << s.Dump();
-    pid = tmux.ProgramPid();
-    ASSERT_GT(pid, 0);
-    ASSERT_TRUE(testing::HoldAtStage(RunStage::kPrompt, tmux, file, pid));
-    if (trial().stage == RunStage::kPrompt) return;
-    if (trial().stage == RunStage::kPhase) tmux.Keys({"C-p"});
-    tmux.Type(kLongRun);
-    tmux.Keys({"Enter"});
-    // The keys of the stage come after the reply has been taken, or the prompt would act on them.
-    ASSERT_TRUE(tmux.WaitFor(testing::RunHasBegun, &s)) << s.Dump();
-    ASSERT_TRUE(testing::HoldAtStage(trial().stage, tmux, file, pid, printer.get()));
+    ASSERT_NO_FATAL_FAILURE(
+        Launch(trial().limit == Limit::kThreads ? kAsNobody + program : program));
+    ASSERT_NO_FATAL_FAILURE(HoldAtTheStage(tmux.ProgramPid()));
   }
 
   /// Lets the run go on: the reply at the prompt, a key at the closing prompt, the holds released.
   void LetGo() {
-    if (trial().stage == RunStage::kPrompt) {
+    if (stage() == RunStage::kPrompt) {
       tmux.Type(kLongRun);
       tmux.Keys({"Enter"});
     }
-    if (trial().stage == RunStage::kClosingPrompt) tmux.Type("x");
-    file.Release();
-    if (printer != nullptr) printer->Release();
+    if (stage() == RunStage::kClosingPrompt) tmux.Type("x");
+    Release();
   }
 
   /// Waits for the end of the run, pressing a key at a closing prompt; its exit status, and in
@@ -153,41 +146,18 @@ class LimitAtStage : public ::testing::TestWithParam<Trial> {
     if (!tmux.WaitFor(at_the_end, &s)) return -1;
     report = ReportOnScreen(s);
     if (s.FindRow("EXIT") != 0) return tmux.WaitForExit(&s);
-    int status = -1;
-    for (int attempt = 0; attempt < 20 && status < 0; ++attempt) {
-      if (testing::WaitsForAKey(pid)) tmux.Type("x");
-      status = tmux.WaitForExit(&s, std::chrono::milliseconds(500));
-    }
-    tmux.Keys({"C-u"});  // a key that came too late, for the shell
-    return status;
+    return PressKeyAtTheClosingPrompt(&s);
   }
-
-  testing::ScratchFolder drive;
-  testing::HeldResultFile file{drive / "pi.txt"};
-  std::unique_ptr<testing::PhaseHold> printer =
-      trial().stage == RunStage::kPhase ? std::make_unique<testing::PhaseHold>(
-                                              drive.path(), ZELMAR_B_PATH, kLongRun, trial().phase)
-                                        : nullptr;
-  TmuxSession tmux{drive.path(), testing::EndedOnPurposeEnvironment()};
-  int pid = 0;
 };
 
 TEST_P(LimitAtStage, EndsNormallyOrThroughTheReportWithTheTerminalGivenBack) {
   if (const std::string why_not = WhyNot(); !why_not.empty()) GTEST_SKIP() << why_not;
-  const std::string& complete = testing::CompleteResultFile(ZELMAR_B_PATH, kLongRun);
-  ASSERT_TRUE(complete.ends_with(" days\r\n"));
-  if (printer != nullptr) {
-    ASSERT_TRUE(printer->ready());
-  }
-  ASSERT_NO_FATAL_FAILURE(HoldAtTheStage());
+  ASSERT_NO_FATAL_FAILURE(HoldAtTheTrialsStage());
   ASSERT_NO_FATAL_FAILURE(LowerTheLimit());
   LetGo();
   std::string report;
   PaneScreen s;
   const int status = WaitForTheEnd(report, s);
-  const std::string& written = file.Finish();
-  const bool whole = written == complete || (written.ends_with(" days\r\n") &&
-                                             testing::IsResultFilePrefix(written, complete));
   RecordProperty("outcome", report.empty() ? "exit status " + std::to_string(status) : report);
 
   if (report == "Out of memory") {
@@ -195,35 +165,31 @@ TEST_P(LimitAtStage, EndsNormallyOrThroughTheReportWithTheTerminalGivenBack) {
   } else {
     EXPECT_EQ(report, "") << "no other report\n" << s.Dump();
     EXPECT_EQ(status, 0) << "neither a normal end nor the report\n" << s.Dump();
-    if (trial().stage == RunStage::kClosingPrompt) {
+    if (stage() == RunStage::kClosingPrompt) {
       EXPECT_NE(s.FindRow("*Break*"), 0) << s.Dump();
-    } else {
-      EXPECT_TRUE(whole) << "a normal end leaves the complete pi.txt; it holds " << written.size()
-                         << " bytes";
     }
   }
-  if (trial().stage == RunStage::kPrompt) {
+  testing::FileAtTheEnd file_at_the_end = testing::FileAtTheEnd::kWholeUnlessReport;
+  if (stage() == RunStage::kClosingPrompt) file_at_the_end = testing::FileAtTheEnd::kPrefix;
+  if (stage() == RunStage::kPrompt) {
     if (trial().limit == Limit::kAddressSpace) {
       EXPECT_EQ(report, "Out of memory") << "no room for the arrays\n" << s.Dump();
     } else {
-      EXPECT_TRUE(whole) << "the run does without the worker threads\n" << s.Dump();
+      // The run does without the worker threads.
+      file_at_the_end = testing::FileAtTheEnd::kWhole;
     }
   }
-  EXPECT_TRUE(testing::IsResultFilePrefix(written, complete))
-      << "pi.txt is a prefix of the complete file; it holds " << written.size() << " bytes";
-  EXPECT_TRUE(testing::ShellReportsOnAFreshRow(s)) << s.Dump();
-  EXPECT_TRUE(tmux.ModesAsBefore());
-  EXPECT_TRUE(tmux.ScrollingAndWrapAsNormal());
-  EXPECT_TRUE(tmux.ShellEchoesNormally(&s)) << s.Dump();
+  ExpectTheTerminalGivenBack(s);
+  ExpectTheResultFile(file_at_the_end, report);
 }
 
 std::vector<Trial> AllTrials() {
   std::vector<Trial> trials;
   for (const Limit limit : {Limit::kAddressSpace, Limit::kThreads}) {
-    trials.push_back({limit, RunStage::kPrompt});
-    for (const int phase : {1, 3}) trials.push_back({limit, RunStage::kPhase, phase});
-    trials.push_back({limit, RunStage::kResultFile});
-    trials.push_back({limit, RunStage::kClosingPrompt});
+    trials.push_back(At(limit, RunStage::kPrompt));
+    for (const int phase : {1, 3}) trials.push_back(At(limit, RunStage::kPhase, phase));
+    trials.push_back(At(limit, RunStage::kResultFile));
+    trials.push_back(At(limit, RunStage::kClosingPrompt));
   }
   return trials;
 }

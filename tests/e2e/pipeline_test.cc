@@ -17,6 +17,7 @@
 #include "tests/support/scratch_folder.h"
 #include "tests/support/shell_command.h"
 #include "tests/support/tmux_session.h"
+#include "tests/support/wait_seam.h"
 
 namespace zelmar::testing {
 namespace {
@@ -54,7 +55,9 @@ class Pipeline : public ::testing::Test {
   /// Runs the program with `arguments` at the head of `rest` (" | ..."), its process id written
   /// down, and holds it at its result file (a FIFO the test reads); the process id.
   int StartHeldAtTheResultFile(const std::string& arguments, const std::string& rest) {
-    tmux.Run("sh -c 'echo $$ > program-pid; exec \"$0\" \"$@\"' " + Program() + " " + arguments +
+    tmux.Run(testing::WaitSeam::Environment() +
+             " sh -c 'echo $$ > program-pid; exec \"$0\" \"$@\"' " + Program() + " " + arguments +
+             " " + std::to_string(testing::WaitSeam::kDescriptor) + ">" + ShellQuote(seam.path()) +
              rest);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     std::string pid_text;
@@ -64,10 +67,11 @@ class Pipeline : public ::testing::Test {
     }
     if (pid_text.empty()) return 0;
     const int pid = std::stoi(pid_text);
-    return testing::HoldUntil(file, pid, [&] { return file.Full(pid); }) ? pid : 0;
+    return testing::HoldUntil(file, seam, pid, [&] { return file.Full(seam); }) ? pid : 0;
   }
 
   testing::ScratchFolder drive;
+  testing::WaitSeam seam{drive.path()};
   testing::HeldResultFile file{drive / "pi.txt"};
   TmuxSession tmux{drive.path(), {"LESS=-X", "LESSHISTFILE=-"}};
   std::string terminal_;

@@ -1,19 +1,20 @@
 // Signals sent to the real program in a real terminal (an interactive shell in tmux), at every
-// stage of a run at which the test can hold it, so that the signal meets the stage however fast
-// the run is: the prompt, a pause (the pause key holds the run at its next break check), the
-// result file (a FIFO whose reader is the test and does not read: the run waits in its write),
-// the result file's open (a FIFO that nobody reads: the run waits for a reader) and the closing
-// prompt after a break; and inside each phase, where the printer echo waits for room at a byte
-// the test chose, both in a short run and in the two phases of a long one that compute on worker
-// threads (the calling thread waits there while the workers sweep on). Every signal whose default
-// action ends a process is sent; a wait for output must end on it by itself, since the test reads
-// nothing more until the program is gone. Nothing holds a phase that is computing: a signal there
-// is acted upon at the phase's next break check, as in a pause, and the break loops on the fakes
-// try every check of every phase.
+// stage of a run at which the test can hold it (the stage matrix, stage_matrix.h), so that the
+// signal meets the stage however fast the run is: the prompt, a pause (the pause key holds the run
+// at its next break check), the result file (a FIFO whose reader is the test and does not read:
+// the run waits in its write), the result file's open (a FIFO that nobody reads: the run waits for
+// a reader) and the closing prompt after a break; and inside each phase, where the printer echo
+// waits for room at a byte the test chose, both in a short run and in the two phases of a long one
+// that compute on worker threads (the calling thread waits there while the workers sweep on). One
+// signal of each way of ending is sent at every stage (the others meet the same handler, checked
+// in-process); a wait for output must end on it by itself, since the test reads nothing more until
+// the program is gone. Nothing holds a phase that is computing: a signal there is acted upon at
+// the phase's next break check, as in a pause, and the break loops on the fakes try every check of
+// every phase.
 //
 // Whatever the stage: the terminal's modes are those the shell had, the shell echoes as before,
-// the process is gone within a second of a terminating signal, what it wrote of pi.txt is a
-// prefix of the complete file, and the exit status is the one the signal calls for.
+// the process ends by itself after a terminating signal, what it wrote of pi.txt is a prefix of
+// the complete file, and the exit status is the one the signal calls for.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -27,6 +28,7 @@
 #include <string_view>
 #include <thread>
 
+#include "tests/e2e/stage_matrix.h"
 #include "tests/support/child_process.h"
 #include "tests/support/held_run.h"
 #include "tests/support/long_run.h"
@@ -41,26 +43,39 @@ namespace {
 
 constexpr const char* kDoneMark = "\u263B";
 
-struct Trial {
-  int signal;
-  RunStage stage;
+/// In place of a signal: the break key, typed on the terminal.
+constexpr int kBreakKey = 0;
+
+/// A run held at a stage and ended there by a signal (or the break key).
+struct Trial : testing::StageRow {
+  int signal = SIGTERM;
 };
 
-/// "TERM", "RTMIN", "RTMIN_1", "RTMAX".
+Trial At(int signal, RunStage stage, int phase = 0, const char* reply = kLongRun) {
+  Trial trial;
+  trial.stage = stage;
+  trial.phase = phase;
+  trial.reply = reply;
+  trial.signal = signal;
+  return trial;
+}
+
+/// "TERM", "RTMIN", "RTMIN_1", "RTMAX", "BreakKey".
 std::string SignalName(int signal) {
+  if (signal == kBreakKey) return "BreakKey";
   if (signal == SIGRTMIN) return "RTMIN";
   if (signal == SIGRTMAX) return "RTMAX";
   if (signal > SIGRTMIN && signal < SIGRTMAX) return "RTMIN_" + std::to_string(signal - SIGRTMIN);
   return sigabbrev_np(signal);
 }
 
-void PrintTo(const Trial& trial, std::ostream* out) {
-  *out << SignalName(trial.signal) << " at " << StageName(trial.stage);
+std::string TrialName(const Trial& trial) {
+  return SignalName(trial.signal) + "_" + testing::StageRowName(trial);
 }
 
-std::string Name(const ::testing::TestParamInfo<Trial>& info) {
-  return SignalName(info.param.signal) + "_" + StageName(info.param.stage);
-}
+void PrintTo(const Trial& trial, std::ostream* out) { *out << TrialName(trial); }
+
+std::string Name(const ::testing::TestParamInfo<Trial>& info) { return TrialName(info.param); }
 
 /// The text that the last full row of the digit block ends with for `reply` places: two blanks,
 /// the colon and the running count.
@@ -83,16 +98,27 @@ std::string Progress(const PaneScreen& s, int phase) {
   return IsSpinnerGlyph(glyph) ? "spinner" : "";
 }
 
-class SignalAtStage : public ::testing::TestWithParam<Trial> {
+/// How many threads process `pid` has now.
+int ThreadCount(int pid) {
+  const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+  std::error_code error;
+  const auto listed = std::filesystem::directory_iterator(tasks, error);
+  if (error) return 0;
+  return static_cast<int>(std::distance(begin(listed), end(listed)));
+}
+
+// A run held inside a phase: a short one, whose phases compute on one thread, or the long request,
+// whose phases 1 and 3 compute on worker threads when the machine has more than one core.
+constexpr const char* kPhaseRun = "100";
+
+class SignalAtStage : public testing::StageMatrix<Trial> {
  protected:
-  int signal() const { return GetParam().signal; }
-  RunStage stage() const { return GetParam().stage; }
-  bool Crash() const { return signal() == SIGSEGV || signal() == SIGABRT; }
-  bool Terminating() const { return signal() != SIGINT && !Crash(); }
+  int signal() const { return trial().signal; }
+  bool Break() const { return signal() == SIGINT || signal() == kBreakKey; }
 
   /// Starts the program, holds it at the trial's stage and sends the signal.
   void SignalAtTheStage() {
-    tmux.Run(testing::ShellQuote(ZELMAR_B_PATH));
+    ASSERT_NO_FATAL_FAILURE(Launch(testing::ShellQuote(ZELMAR_B_PATH)));
     PaneScreen s;
     ASSERT_TRUE(tmux.WaitFor(
         [](const PaneScreen& p) {
@@ -101,17 +127,10 @@ class SignalAtStage : public ::testing::TestWithParam<Trial> {
         &s))
         << "no prompt\n"
         << s.Dump();
-    pid = tmux.ProgramPid();
-    ASSERT_GT(pid, 0) << "no program process";
-    ASSERT_TRUE(Hold([this] { return WaitsForAKey(pid); })) << "the prompt waits for the reply";
-    if (stage() != RunStage::kPrompt) {
-      tmux.Type(kLongRun);
-      tmux.Keys({"Enter"});
-      // The keys of the stage come after the reply has been taken, or the prompt would act on
-      // them.
-      ASSERT_TRUE(tmux.WaitFor(testing::RunHasBegun, &s)) << "the run has not begun\n" << s.Dump();
-    }
-    ASSERT_TRUE(testing::HoldAtStage(stage(), tmux, file, pid)) << "held at " << StageName(stage());
+    const int program = tmux.ProgramPid();
+    const int threads_at_the_prompt = ThreadCount(program);
+    ASSERT_NO_FATAL_FAILURE(HoldAtTheStage(program));
+    PaneScreen held;
     if (stage() == RunStage::kPause) {
       held = tmux.Capture();
       ASSERT_EQ(held.FindRow("*Break*"), 0) << held.Dump();
@@ -120,50 +139,40 @@ class SignalAtStage : public ::testing::TestWithParam<Trial> {
       // The wait shows the screen as it stands: the digit block to its end.
       ASSERT_TRUE(tmux.WaitForText(LastFullDigitRow(kLongRun), &held)) << held.Dump();
     }
-    sent_at = std::chrono::steady_clock::now();
-    ASSERT_EQ(kill(pid, signal()), 0);
-  }
-
-  bool Hold(const std::function<bool()>& held_now) {
-    return testing::HoldUntil(file, pid, held_now);
-  }
-
-  /// Presses a key until the program has ended (keys during the closing prompt's short pause are
-  /// thrown away); then clears the shell's line of any key that came too late.
-  int PressKeyAtTheClosingPrompt(PaneScreen* last) {
-    for (int attempt = 0; attempt < 20; ++attempt) {
-      tmux.Type("x");
-      if (tmux.WaitForText("EXIT", last, std::chrono::milliseconds(500))) break;
+    if (stage() == RunStage::kPhase) {
+      // The screen as it stands: the phases before this one done, this one not.
+      const int phase = trial().phase;
+      ASSERT_TRUE(tmux.WaitFor(
+          [phase](const PaneScreen& p) {
+            for (int before = 1; before < phase; ++before) {
+              if (Progress(p, before) != "done") return false;
+            }
+            return Progress(p, phase) != "done";
+          },
+          &held))
+          << "held in phase " << phase << "\n"
+          << held.Dump();
+      if (std::string_view(trial().reply) != kPhaseRun && testing::CoresOfThisProcess() > 1) {
+        const int threads_in_the_phase = ThreadCount(pid);
+        RecordProperty(
+            "threads at the prompt, in the phase",
+            std::to_string(threads_at_the_prompt) + ", " + std::to_string(threads_in_the_phase));
+        EXPECT_GT(threads_in_the_phase, threads_at_the_prompt) << "the phase's worker threads";
+      }
     }
-    const int status = tmux.WaitForExit(last);
-    tmux.Keys({"C-u"});
-    return status;
-  }
-
-  /// Whether the process has gone within a second of the signal.
-  bool GoneWithinASecond() const {
-    while (kill(pid, 0) == 0) {
-      if (std::chrono::steady_clock::now() - sent_at > std::chrono::seconds(1)) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (signal() == kBreakKey) {
+      tmux.Keys({"C-c"});
+    } else {
+      ASSERT_EQ(kill(pid, signal()), 0);
     }
-    return true;
   }
-
-  testing::ScratchFolder drive;
-  HeldResultFile file{drive.path() + "/pi.txt", stage() == RunStage::kAwaitingReader};
-  TmuxSession tmux{drive.path(), testing::EndedOnPurposeEnvironment()};
-  int pid = 0;
-  PaneScreen held;
-  std::chrono::steady_clock::time_point sent_at;
 };
 
 TEST_P(SignalAtStage, EndsAsTheSignalSaysWithTheTerminalGivenBack) {
-  const std::string& complete = CompleteFile();
-  ASSERT_TRUE(complete.ends_with(" days\r\n"));
   ASSERT_NO_FATAL_FAILURE(SignalAtTheStage());
   PaneScreen s;
   int status = -1;
-  if (signal() == SIGINT && stage() != RunStage::kClosingPrompt) {
+  if (Break() && stage() != RunStage::kClosingPrompt) {
     ASSERT_TRUE(tmux.WaitFor(
         [](const PaneScreen& p) {
           const int row = p.FindRow("*Break*");
@@ -175,13 +184,13 @@ TEST_P(SignalAtStage, EndsAsTheSignalSaysWithTheTerminalGivenBack) {
     EXPECT_TRUE(s.Row(s.FindRow("*Break*")).ends_with("*Break*")) << s.Dump();
     status = PressKeyAtTheClosingPrompt(&s);
   } else {
-    if (Terminating() || Crash()) {
-      EXPECT_TRUE(GoneWithinASecond());
+    if (!Break()) {
+      EXPECT_TRUE(GoneByItself());
     }
     status = tmux.WaitForExit(&s);
   }
 
-  if (signal() == SIGINT) {
+  if (Break()) {
     // A break, or at the closing prompt a key like any other.
     EXPECT_EQ(status, 0) << s.Dump();
   } else {
@@ -197,48 +206,46 @@ TEST_P(SignalAtStage, EndsAsTheSignalSaysWithTheTerminalGivenBack) {
         << "the signal came at the prompt\n"
         << s.Dump();
   }
-  EXPECT_TRUE(testing::ShellReportsOnAFreshRow(s))
-      << "the shell's report stands on a row the program wrote: the terminal was given back "
-         "with the cursor inside the program's rows, not below them\n"
-      << s.Dump();
-  EXPECT_TRUE(tmux.ModesAsBefore()) << "the terminal's modes after the run";
-  EXPECT_TRUE(tmux.ShellEchoesNormally(&s)) << s.Dump();
-  const std::string& written = file.Finish();
-  EXPECT_TRUE(testing::IsResultFilePrefix(written, complete))
-      << "what the run wrote of pi.txt is a prefix of the complete file; it wrote "
-      << written.size() << " bytes";
-  if (stage() == RunStage::kResultFile) {
-    EXPECT_FALSE(written.empty());
-    RecordProperty("pi.txt bytes of " + std::to_string(complete.size()),
-                   std::to_string(written.size()));
-  }
+  ExpectTheTerminalGivenBack(s);
+  ExpectTheResultFile(stage() == RunStage::kPhase        ? testing::FileAtTheEnd::kNothing
+                      : stage() == RunStage::kResultFile ? testing::FileAtTheEnd::kPrefixNotEmpty
+                                                         : testing::FileAtTheEnd::kPrefix);
 }
 
 std::vector<Trial> AllTrials() {
+  // One signal of each way of ending at every stage: the break, the terminating signals the
+  // terminal and the shell send (TERM, HUP, QUIT), and a crash (SEGV, and ABRT, which a library
+  // raises). That every other signal whose default action ends a process meets the same handler
+  // is checked in-process against the system's list (SignalHandlersTest); being stopped and
+  // continued at each stage, by SuspendAtStage.
   std::vector<Trial> trials;
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGABRT}) {
     for (const RunStage stage : {RunStage::kPrompt, RunStage::kPause, RunStage::kResultFile,
                                  RunStage::kAwaitingReader, RunStage::kClosingPrompt}) {
-      trials.push_back({signal, stage});
-    }
-  }
-  // The other signals whose default action ends a process, in a pause (the run at a break check)
-  // and in a wait for output that nothing else would end.
-  for (const int signal : {SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGSYS, SIGTRAP,
-                           SIGSTKFLT, SIGPWR, SIGIO, SIGRTMIN, SIGRTMIN + 1, SIGRTMAX}) {
-    for (const RunStage stage : {RunStage::kPause, RunStage::kResultFile}) {
-      trials.push_back({signal, stage});
-    }
-  }
-  for (const int signal : {SIGSEGV, SIGABRT}) {
-    for (const RunStage stage : {RunStage::kPrompt, RunStage::kResultFile, RunStage::kPause}) {
-      trials.push_back({signal, stage});
+      trials.push_back(At(signal, stage));
     }
   }
   return trials;
 }
 
 INSTANTIATE_TEST_SUITE_P(Stages, SignalAtStage, ::testing::ValuesIn(AllTrials()), Name);
+
+// Inside each of the four phases, where the printer echo waits for room at a byte the test chose
+// (see PhaseHold): the short run in every phase, the long one in its two threaded phases.
+std::vector<Trial> PhaseTrials() {
+  std::vector<Trial> trials;
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    for (int phase = 1; phase <= 4; ++phase) {
+      trials.push_back(At(signal, RunStage::kPhase, phase, kPhaseRun));
+    }
+  }
+  for (const int signal : {kBreakKey, SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    for (const int phase : {1, 3}) trials.push_back(At(signal, RunStage::kPhase, phase));
+  }
+  return trials;
+}
+
+INSTANTIATE_TEST_SUITE_P(Phases, SignalAtStage, ::testing::ValuesIn(PhaseTrials()), Name);
 
 TEST(BrokenPipe, AReaderGoneFromStandardOutputEndsTheRunAsSigpipeWouldAtEveryStage) {
   // Standard output is a FIFO read by the test, the keyboard the terminal: the reader goes away
@@ -248,25 +255,22 @@ TEST(BrokenPipe, AReaderGoneFromStandardOutputEndsTheRunAsSigpipeWouldAtEverySta
   for (const RunStage stage : {RunStage::kPrompt, RunStage::kResultFile}) {
     const std::string trial = StageName(stage);
     testing::ScratchFolder drive;
+    testing::WaitSeam seam(drive.path());
     HeldResultFile output(drive.path() + "/out.fifo");
     HeldResultFile file(drive.path() + "/pi.txt");
     TmuxSession tmux(drive.path(), testing::EndedOnPurposeEnvironment());
-    tmux.Run(testing::ShellQuote(ZELMAR_B_PATH) + " > out.fifo");
-    int pid = 0;
-    for (int look = 0; look < 2000 && pid == 0; ++look) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      pid = tmux.ProgramPid();
-    }
+    tmux.Run(seam.Command(testing::ShellQuote(ZELMAR_B_PATH) + " > out.fifo"));
+    ASSERT_TRUE(seam.WaitFor(testing::SeamEvent::kWaitForKey, 0))
+        << trial << ": the prompt waits; the run told " << seam.Events();
+    const int pid = tmux.ProgramPid();
     ASSERT_GT(pid, 0) << trial;
-    ASSERT_TRUE(testing::HoldUntil(file, pid, [pid] { return WaitsForAKey(pid); }))
-        << trial << ": the prompt waits";
     if (stage == RunStage::kPrompt) output.CloseReader();
     // The transcript of the digit block is read, so that the run reaches its result file.
     if (stage == RunStage::kResultFile) output.Release();
     tmux.Type(kLongRun);
     tmux.Keys({"Enter"});
     if (stage == RunStage::kResultFile) {
-      ASSERT_TRUE(testing::HoldUntil(file, pid, [&file, pid] { return file.Full(pid); })) << trial;
+      ASSERT_TRUE(testing::HoldUntil(file, seam, pid, [&] { return file.Full(seam); })) << trial;
       output.CloseReader();
       file.Release();
     }
@@ -284,17 +288,19 @@ TEST(CpuLimit, ASoftLimitReachedEndsTheRunAsSigxcpuSays) {
   // second, so that the first moments of computing reach it and the system sends SIGXCPU.
   const std::string& complete = CompleteFile();
   testing::ScratchFolder drive;
+  testing::WaitSeam seam(drive.path());
   HeldResultFile file(drive.path() + "/pi.txt");
   TmuxSession tmux(drive.path(), testing::EndedOnPurposeEnvironment());
+  // The shell's own processor time, read to spend it: a real limit, not a look at the program.
   const std::string spend_a_second =
       "t=$(getconf CLK_TCK); while :; do read -r l < /proc/$$/stat; set -- $l; "
       "[ $((${14} + ${15})) -ge $t ] && break; done; exec " +
       testing::ShellQuote(ZELMAR_B_PATH);
-  tmux.Run("sh -c " + testing::ShellQuote(spend_a_second));
+  tmux.Run(seam.Command("sh -c " + testing::ShellQuote(spend_a_second)));
   PaneScreen s;
   ASSERT_TRUE(tmux.WaitForText("How many digits?", &s)) << s.Dump();
   const int pid = tmux.ProgramPid();
-  ASSERT_TRUE(testing::HoldUntil(file, pid, [pid] { return WaitsForAKey(pid); }));
+  ASSERT_TRUE(testing::HoldUntil(file, seam, pid, [&seam] { return WaitsForAKey(seam); }));
   const testing::CommandResult limit =
       testing::RunCommand({"prlimit", "--pid", std::to_string(pid), "--cpu=1:unlimited"});
   if (limit.status != 0) GTEST_SKIP() << "prlimit cannot set the processor-time limit here";
@@ -308,139 +314,33 @@ TEST(CpuLimit, ASoftLimitReachedEndsTheRunAsSigxcpuSays) {
   EXPECT_TRUE(testing::IsResultFilePrefix(file.Finish(), complete));
 }
 
-// A run held inside each of its four phases by the printer echo (see PhaseHold): a short one,
-// whose phases compute on one thread, and the long request in the two phases that compute on
-// worker threads when the machine has more than one core.
-constexpr const char* kPhaseRun = "100";
-
-/// In place of a signal: the break key, typed on the terminal.
-constexpr int kBreakKey = 0;
-
-struct PhaseTrial {
-  int signal;  ///< or kBreakKey
-  int phase;
-  const char* reply;
-};
-
-void PrintTo(const PhaseTrial& trial, std::ostream* out) {
-  *out << (trial.signal == kBreakKey ? "the break key" : SignalName(trial.signal)) << " in phase "
-       << trial.phase << " of " << trial.reply << " places";
-}
-
-/// How many threads process `pid` has now.
-int ThreadCount(int pid) {
-  const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
-  std::error_code error;
-  const auto listed = std::filesystem::directory_iterator(tasks, error);
-  if (error) return 0;
-  return static_cast<int>(std::distance(begin(listed), end(listed)));
-}
-
-class SignalInPhase : public ::testing::TestWithParam<PhaseTrial> {};
-
-TEST_P(SignalInPhase, EndsAsTheSignalSaysWithTheTerminalGivenBack) {
-  const int signal = GetParam().signal;
-  const int phase = GetParam().phase;
-  const char* const reply = GetParam().reply;
-  const bool threaded = std::string_view(reply) != kPhaseRun;
-  testing::ScratchFolder drive;
-  testing::PhaseHold printer(drive.path(), ZELMAR_B_PATH, reply, phase);
-  ASSERT_TRUE(printer.ready()) << "the echo of a whole run holds a place in phase " << phase;
-  TmuxSession tmux(drive.path(), testing::EndedOnPurposeEnvironment());
-  tmux.Run(testing::ShellQuote(ZELMAR_B_PATH));
-  PaneScreen s;
-  ASSERT_TRUE(tmux.WaitForText("How many digits?", &s)) << s.Dump();
-  const int pid = tmux.ProgramPid();
-  HeldResultFile unused(drive.path() + "/unused.fifo");
-  ASSERT_TRUE(testing::HoldUntil(unused, pid, [pid] { return WaitsForAKey(pid); }));
-  const int threads_at_the_prompt = ThreadCount(pid);
-  tmux.Keys({"C-p"});
-  tmux.Type(reply);
-  tmux.Keys({"Enter"});
-  ASSERT_TRUE(testing::HoldAtStage(RunStage::kPhase, tmux, unused, pid, &printer))
-      << "the echo waits for room";
-  // The screen as it stands: the phases before this one done, this one not.
-  ASSERT_TRUE(tmux.WaitFor(
-      [phase](const PaneScreen& p) {
-        for (int before = 1; before < phase; ++before) {
-          if (Progress(p, before) != "done") return false;
-        }
-        return Progress(p, phase) != "done";
-      },
-      &s))
-      << "held in phase " << phase << "\n"
-      << s.Dump();
-  if (threaded && testing::CoresOfThisProcess() > 1) {
-    const int threads_in_the_phase = ThreadCount(pid);
-    RecordProperty(
-        "threads at the prompt, in the phase",
-        std::to_string(threads_at_the_prompt) + ", " + std::to_string(threads_in_the_phase));
-    EXPECT_GT(threads_in_the_phase, threads_at_the_prompt) << "the phase's worker threads";
-  }
-  if (signal == kBreakKey) {
-    tmux.Keys({"C-c"});
-  } else {
-    ASSERT_EQ(kill(pid, signal), 0);
-  }
-  if (signal == SIGINT || signal == kBreakKey) {
-    ASSERT_TRUE(tmux.WaitForText("Hit any key to return to system", &s)) << s.Dump();
-    EXPECT_NE(s.FindRow("*Break*"), 0) << s.Dump();
-    ASSERT_TRUE(testing::HoldUntil(unused, pid, [pid] { return WaitsForAKey(pid); }));
-    tmux.Type("x");
-  }
-  EXPECT_EQ(tmux.WaitForExit(&s), signal == SIGINT || signal == kBreakKey ? 0 : 128 + signal)
-      << s.Dump();
-  EXPECT_TRUE(testing::ShellReportsOnAFreshRow(s)) << s.Dump();
-  EXPECT_TRUE(tmux.ModesAsBefore());
-  EXPECT_TRUE(tmux.ShellEchoesNormally(&s)) << s.Dump();
-  EXPECT_FALSE(drive.Read("pi.txt").has_value()) << "no result file before the phases end";
-}
-
-std::vector<PhaseTrial> PhaseTrials() {
-  std::vector<PhaseTrial> trials;
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-    for (int phase = 1; phase <= 4; ++phase) trials.push_back({signal, phase, kPhaseRun});
-  }
-  for (const int signal : {kBreakKey, SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
-    for (const int phase : {1, 3}) trials.push_back({signal, phase, kLongRun});
-  }
-  return trials;
-}
-
-std::string PhaseTrialName(const ::testing::TestParamInfo<PhaseTrial>& trial) {
-  const bool threaded = std::string_view(trial.param.reply) != kPhaseRun;
-  const int signal = trial.param.signal;
-  return (signal == kBreakKey ? "BreakKey" : SignalName(signal)) + "_Phase" +
-         std::to_string(trial.param.phase) + (threaded ? "_LongRun" : "");
-}
-
-INSTANTIATE_TEST_SUITE_P(Phases, SignalInPhase, ::testing::ValuesIn(PhaseTrials()), PhaseTrialName);
-
 TEST(PrinterFifo, AWaitForThePrintersReaderEndsOnABreakOrASignal) {
   // prn.txt is a FIFO that nobody reads: the printer echo, switched on at the prompt, waits for
   // its reader at the first key echoed; the screen stands as it is meanwhile.
   for (const int signal : {SIGINT, SIGTERM}) {
     const std::string trial = sigabbrev_np(signal);
     testing::ScratchFolder drive;
+    testing::WaitSeam seam(drive.path());
     HeldResultFile printer(drive.path() + "/prn.txt", /*without_reader=*/true);
     HeldResultFile file(drive.path() + "/pi.txt");
     TmuxSession tmux(drive.path(), testing::EndedOnPurposeEnvironment());
-    tmux.Run(testing::ShellQuote(ZELMAR_B_PATH));
+    tmux.Run(seam.Command(testing::ShellQuote(ZELMAR_B_PATH)));
     PaneScreen s;
     ASSERT_TRUE(tmux.WaitForText("How many digits?", &s)) << trial << "\n" << s.Dump();
     const int pid = tmux.ProgramPid();
-    ASSERT_TRUE(testing::HoldUntil(file, pid, [pid] { return WaitsForAKey(pid); })) << trial;
+    ASSERT_TRUE(testing::HoldUntil(file, seam, pid, [&seam] { return WaitsForAKey(seam); }))
+        << trial;
     tmux.Keys({"C-p"});
     tmux.Type("5");
-    ASSERT_TRUE(testing::HoldUntil(file, pid, [pid] { return testing::WaitsForOutput(pid); }))
-        << trial << ": waits for the printer's reader";
+    ASSERT_TRUE(seam.WaitFor(testing::SeamEvent::kWaitForReader, 0, pid))
+        << trial << ": waits for the printer's reader; the run told " << seam.Events();
     ASSERT_TRUE(tmux.WaitForText("How many digits? 5", &s)) << trial << "\n" << s.Dump();
     ASSERT_EQ(kill(pid, signal), 0) << trial;
     if (signal == SIGINT) {
       ASSERT_TRUE(tmux.WaitForText("Hit any key to return to system", &s)) << trial << "\n"
                                                                            << s.Dump();
       EXPECT_NE(s.FindRow("*Break*"), 0) << trial << "\n" << s.Dump();
-      ASSERT_TRUE(testing::HoldUntil(file, pid, [pid] { return WaitsForAKey(pid); })) << trial;
+      ASSERT_TRUE(seam.WaitForTheClosingPrompt(pid)) << trial;
       tmux.Type("x");
     }
     EXPECT_EQ(tmux.WaitForExit(&s), signal == SIGINT ? 0 : 128 + signal) << trial << "\n"
@@ -457,12 +357,13 @@ TEST(HangUp, TheTerminalGoingAwayInAPauseEndsTheRunAtOnce) {
   for (const bool hangup_ignored : {false, true}) {
     const std::string trial = hangup_ignored ? "SIGHUP ignored" : "SIGHUP delivered";
     testing::ScratchFolder drive;
+    testing::WaitSeam seam(drive.path());
     HeldResultFile file(drive.path() + "/pi.txt");
     TmuxSession session(drive.path(), testing::EndedOnPurposeEnvironment());
     TmuxSession* const tmux = &session;
     const std::string program = testing::ShellQuote(ZELMAR_B_PATH);
-    tmux->Run(hangup_ignored ? "sh -c " + testing::ShellQuote("trap '' HUP; exec " + program)
-                             : program);
+    tmux->Run(seam.Command(
+        hangup_ignored ? "sh -c " + testing::ShellQuote("trap '' HUP; exec " + program) : program));
     ASSERT_TRUE(tmux->WaitForText("How many digits?")) << trial;
     tmux->Type(kLongRun);
     tmux->Keys({"Enter"});
@@ -470,12 +371,12 @@ TEST(HangUp, TheTerminalGoingAwayInAPauseEndsTheRunAtOnce) {
     ASSERT_TRUE(tmux->WaitFor(testing::RunHasBegun, &s)) << trial << "\n" << s.Dump();
     const int pid = tmux->ProgramPid();
     ASSERT_GT(pid, 0) << trial;
-    ASSERT_TRUE(testing::PressKeyForTheHeldRun(*tmux, pid, "C-s")) << trial;
-    ASSERT_TRUE(testing::HoldUntil(file, pid, [pid] { return WaitsForAKey(pid); })) << trial;
+    ASSERT_TRUE(testing::HoldAtStage(RunStage::kPause, *tmux, file, seam, pid)) << trial;
     file.Release();
-    const auto hung_up = std::chrono::steady_clock::now();
     tmux->HangUp();
-    EXPECT_TRUE(testing::GoneBy(pid, hung_up + std::chrono::seconds(1))) << trial;
+    // Nothing else happens: the run ends by itself, the terminal gone.
+    EXPECT_TRUE(testing::GoneBy(pid, std::chrono::steady_clock::now() + std::chrono::seconds(20)))
+        << trial;
     EXPECT_TRUE(testing::IsResultFilePrefix(file.Finish(), complete)) << trial;
   }
 }

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -141,14 +142,17 @@ class BackgroundShellRun {
   std::thread thread_;
 };
 
-/// Waits until process `pid` sleeps in a wait for output; false when it has gone or after 20 s.
-bool WaitsForOutputSoon(int pid) {
-  for (int look = 0; look < 2000; ++look) {
-    if (testing::WaitsForOutput(pid)) return true;
-    if (kill(pid, 0) != 0) return false;
-    usleep(10000);
-  }
-  return false;
+/// `program` and its arguments as a shell's command that hands it `seam` and sends its standard
+/// output into out.fifo.
+std::string ToTheFifo(const testing::WaitSeam& seam, const std::string& program) {
+  return "echo $$ > pid; export " + testing::WaitSeam::Environment() + "; exec " + program +
+         " > out.fifo " + std::to_string(testing::WaitSeam::kDescriptor) + ">" +
+         testing::ShellQuote(seam.path());
+}
+
+/// Whether the run tells `seam` that its standard output waits for room; false when it has gone.
+bool WaitsForOutputSoon(const testing::WaitSeam& seam, int pid) {
+  return seam.WaitFor(testing::SeamEvent::kWaitForStandardRoom, 0, pid);
 }
 
 TEST(Streams, OutputThatNobodyReadsWaitsUntilABreakOrASignalEndsTheRun) {
@@ -158,12 +162,13 @@ TEST(Streams, OutputThatNobodyReadsWaitsUntilABreakOrASignalEndsTheRun) {
   for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1}) {
     const std::string trial = sigabbrev_np(signal);
     ScratchFolder drive;
+    testing::WaitSeam seam(drive.path());
     testing::HeldResultFile output(drive / "out.fifo");
-    BackgroundShellRun run(drive, "echo $$ > pid; exec " + testing::ShellQuote(ZELMAR_B_PATH) +
-                                      " " + testing::kLongRun + " > out.fifo");
+    BackgroundShellRun run(
+        drive, ToTheFifo(seam, testing::ShellQuote(ZELMAR_B_PATH) + " " + testing::kLongRun));
     const int pid = run.Pid();
     ASSERT_GT(pid, 0) << trial;
-    ASSERT_TRUE(WaitsForOutputSoon(pid)) << trial << ": waits for room in the pipe";
+    ASSERT_TRUE(WaitsForOutputSoon(seam, pid)) << trial << ": waits for room in the pipe";
     ASSERT_EQ(kill(pid, signal), 0) << trial;
     EXPECT_EQ(run.Status(), signal == SIGINT ? 0 : 128 + signal) << trial;
     const auto file = drive.Read("pi.txt");
@@ -187,12 +192,13 @@ TEST(Streams, TheSignalsSentToARunReachOnlyTheThreadThatWaits) {
   // workers, still there, block every signal sent to the process, and the thread that waits takes
   // them, so that the wait ends on them.
   ScratchFolder drive;
+  testing::WaitSeam seam(drive.path());
   testing::HeldResultFile output(drive / "out.fifo");
-  BackgroundShellRun run(drive, "echo $$ > pid; exec " + testing::ShellQuote(ZELMAR_B_PATH) + " " +
-                                    testing::kLongRun + " > out.fifo");
+  BackgroundShellRun run(
+      drive, ToTheFifo(seam, testing::ShellQuote(ZELMAR_B_PATH) + " " + testing::kLongRun));
   const int pid = run.Pid();
   ASSERT_GT(pid, 0);
-  ASSERT_TRUE(WaitsForOutputSoon(pid));
+  ASSERT_TRUE(WaitsForOutputSoon(seam, pid));
   std::vector<std::string> workers;
   for (const auto& task :
        std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task")) {
@@ -347,33 +353,59 @@ TEST(Streams, DumbTerminalGetsNoEscapeByte) {
       ScratchFolder drive;
       // The result file is a FIFO read by the test: the run cannot end before the keys that
       // come while it goes on are acted upon.
+      testing::WaitSeam seam(drive.path());
       testing::HeldResultFile file(drive.path() + "/pi.txt");
-      testing::PtyRun run(ZELMAR_B_PATH, drive.path(), {term, "LC_ALL=C.UTF-8"});
-      const auto hold = [&](bool waiting) {
-        return testing::HoldUntil(file, run.pid(), [&] {
+      testing::PtyRun run(ZELMAR_B_PATH, drive.path(), {term, "LC_ALL=C.UTF-8"}, false, &seam);
+      const auto hold = [&](const std::function<bool()>& held) {
+        return testing::HoldUntil(file, seam, run.pid(), [&] {
           run.ReadAvailable();
-          return testing::WaitsForAKey(run.pid()) == waiting;
+          return held();
         });
       };
+      const auto latest_is_a_wait_for_a_key = [&] {
+        const std::string events = seam.Events();
+        return !events.empty() &&
+               (events.back() == static_cast<char>(testing::SeamEvent::kWaitForKey) ||
+                events.back() == static_cast<char>(testing::SeamEvent::kWaitInPause));
+      };
       ASSERT_TRUE(run.ReadUntil("How many digits? ")) << trial << "\n" << run.output();
-      ASSERT_TRUE(hold(true)) << trial << ": the prompt waits";
+      ASSERT_TRUE(hold([&] { return testing::WaitsForAKey(seam); }))
+          << trial << ": the prompt waits";
+      const std::size_t typed_at = seam.Mark();
       run.Type(c.reply);
       if (*c.keys != '\0') {
-        ASSERT_TRUE(hold(false)) << trial << ": the reply is taken";
+        // Read, and no wait for another key told of since.
+        ASSERT_TRUE(hold([&] {
+          return seam.CameAfter(testing::SeamEvent::kKeysRead, typed_at) &&
+                 !latest_is_a_wait_for_a_key();
+        })) << trial
+            << ": the reply is taken";
         // Nothing is taken from the result file before the key has reached the run, which cannot
         // end first then: the pause key is read, and the break ends even a wait for room.
         if (c.closing_prompt) {
           run.Type(c.keys);
         } else {
-          ASSERT_TRUE(testing::TypeAndWaitUntilRead(run.pid(), [&] { run.Type(c.keys); })) << trial;
-          ASSERT_TRUE(hold(true)) << trial << ": held in the pause";
+          const std::size_t paused_at = seam.Mark();
+          run.Type(c.keys);
+          ASSERT_TRUE(hold([&] {
+            return seam.CameAfter(testing::SeamEvent::kWaitInPause, paused_at);
+          })) << trial
+              << ": held in the pause; the run told " << seam.Events();
           run.Type("q");  // ends the pause
         }
       }
       if (c.closing_prompt) {
         ASSERT_TRUE(run.ReadUntil("Hit any key to return to system")) << trial << "\n"
                                                                       << run.output();
-        ASSERT_TRUE(hold(true)) << trial << ": the closing prompt waits for a key";
+        ASSERT_TRUE(hold([&] {
+          const std::string events = seam.Events();
+          const std::size_t emptied =
+              events.rfind(static_cast<char>(testing::SeamEvent::kKeyboardEmptied));
+          return emptied != std::string::npos &&
+                 events.find(static_cast<char>(testing::SeamEvent::kWaitForKey), emptied) !=
+                     std::string::npos;
+        })) << trial
+            << ": the closing prompt waits for a key; the run told " << seam.Events();
         run.Type("x");
       }
       file.Release();

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <utility>
 
 #include "tests/support/held_run.h"
@@ -26,13 +27,24 @@ inline constexpr const char* kDoneMark = "\u263B";
 // before the test lets it, however fast it computes.
 inline constexpr const char* kLongRun = "131051";
 
-class TerminalRunTest : public ::testing::Test {
+/// The fixture on `Base`, a test or a test with the pane's shell as its parameter (dash otherwise).
+template <typename Base>
+class TerminalRunFixture : public Base {
  protected:
+  static Shell PaneShell() {
+    if constexpr (std::is_base_of_v<::testing::WithParamInterface<Shell>, Base>) {
+      return Base::GetParam();
+    } else {
+      return Shell::kDash;
+    }
+  }
+
   std::string Program() const { return ShellQuote(ZELMAR_B_PATH); }
 
   /// Starts the program and waits for its prompt, the cursor after "? ".
   void StartAtPrompt(const std::string& command) {
-    tmux.Run(command);
+    seam.Clear();  // what an earlier run in the fixture told
+    tmux.Run(seam.Command(command));
     PaneScreen s;
     ASSERT_TRUE(tmux.WaitFor(
         [](const PaneScreen& p) {
@@ -55,17 +67,19 @@ class TerminalRunTest : public ::testing::Test {
     ASSERT_GT(pid, 0);
   }
 
-  /// Waits until `held()`, letting the held run write on whenever its file is full.
-  bool Hold(const std::function<bool()>& held) { return testing::HoldUntil(*file, pid, held); }
-
-  /// Whether the program waits for a key (a pause holds it), reached while the run writes on.
-  bool HeldForAKey() {
-    return Hold([this] { return testing::WaitsForAKey(pid); });
+  /// Waits until `held()`, letting the held run write on whenever it waits for room in its file.
+  bool Hold(const std::function<bool()>& held) {
+    return testing::HoldUntil(*file, seam, pid, held);
   }
 
-  /// Whether the pause key holds the run: it has read the key before the run could end, and waits
-  /// for another.
-  bool Pause() { return testing::PressKeyForTheHeldRun(tmux, pid, "C-s") && HeldForAKey(); }
+  /// Whether the program waits for a key (a pause holds it), having told so after `mark`, reached
+  /// while the run writes on.
+  bool HeldForAKey(std::size_t mark = 0) {
+    return Hold([this, mark] { return testing::WaitsForAKey(seam, mark); });
+  }
+
+  /// Whether the pause key holds the run: it waits in the pause for another key.
+  bool Pause() { return testing::HoldAtStage(testing::RunStage::kPause, tmux, *file, seam, pid); }
 
   /// Whether the screen shows `text`, reached while the run writes on.
   bool HoldUntilShown(const std::string& text, PaneScreen* last) {
@@ -75,44 +89,23 @@ class TerminalRunTest : public ::testing::Test {
     });
   }
 
-  /// Presses a key until the program has ended (keys pressed during the closing prompt's short
-  /// pause are thrown away), then clears the shell's line of any key that came too late.
+  /// Presses a key once the closing prompt waits for one (its short pause over, in which a key
+  /// would be thrown away); the exit status.
   int PressKeyUntilExit(PaneScreen* last) {
-    int status = -1;
-    for (int attempt = 0; attempt < 20 && status < 0; ++attempt) {
-      tmux.Type("x");
-      status = tmux.WaitForExit(last, std::chrono::milliseconds(500));
-    }
-    tmux.Keys({"C-u"});
+    EXPECT_TRUE(seam.WaitForTheClosingPrompt(pid))
+        << "the closing prompt waits for a key; the run told " << seam.Events();
+    tmux.Type("x");
+    const int status = tmux.WaitForExit(last);
+    EXPECT_GE(status, 0) << "the run told " << seam.Events();
     return status;
   }
 
-  /// Whether the run stands still (or, with `still` false, goes on) from one look to the next,
-  /// 300 ms apart, within a few seconds: its processor time, and the bytes the test has taken of
-  /// its result file, which it reads whenever it is full (with `still` false) so that a run that
-  /// goes on can. A run that goes on at its result file writes more than it computes.
-  bool RunStands(bool still) {
-    const auto ticks = [this] {
-      std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-      std::string field;
-      long sum = 0;
-      for (int i = 1; i <= 15 && stat >> field; ++i) {
-        if (i >= 14) sum += std::atol(field.c_str());  // user and system time
-      }
-      return sum;
-    };
-    const auto progress = [&] { return std::make_pair(ticks(), file->Taken()); };
-    // What the file held already was written before this look.
-    if (!still && file->Full(pid)) file->ReadSome();
-    auto before = progress();
-    for (int look = 0; look < 20; ++look) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
-      if (!still && file->Full(pid)) file->ReadSome();
-      const auto now = progress();
-      if ((now == before) == still) return true;
-      before = now;
-    }
-    return false;
+  /// Whether the run, paused, goes on after a key that ends the pause: it writes on, until it
+  /// waits for room in its result file again.
+  bool GoesOnAfter(const std::string& key) {
+    const std::size_t mark = seam.Mark();
+    tmux.Type(key);
+    return Hold([&] { return seam.CameAfter(testing::SeamEvent::kWaitForRoom, mark); });
   }
 
   void ExpectTerminalGivenBack() {
@@ -140,9 +133,14 @@ class TerminalRunTest : public ::testing::Test {
   }
 
   testing::ScratchFolder dir;
-  TmuxSession tmux{dir.path()};
+  testing::WaitSeam seam{dir.path()};
+  TmuxSession tmux{dir.path(), {}, PaneShell()};
   std::unique_ptr<testing::HeldResultFile> file;
   int pid = 0;
 };
+
+using TerminalRunTest = TerminalRunFixture<::testing::Test>;
+/// Job control from the pane's shell, for each shell users have.
+using ShellJobControlTest = TerminalRunFixture<::testing::TestWithParam<Shell>>;
 
 }  // namespace zelmar::testing

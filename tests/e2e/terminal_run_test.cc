@@ -133,10 +133,8 @@ TEST_F(TerminalRunTest, BreakWhileComputing) {
 
 TEST_F(TerminalRunTest, PauseHoldsTheRunUntilAnotherKey) {
   StartLongRun();
-  ASSERT_TRUE(Pause());
-  EXPECT_TRUE(RunStands(true)) << "the pause holds the run";
-  tmux.Type("q");
-  EXPECT_TRUE(RunStands(false)) << "another key ends the pause";
+  ASSERT_TRUE(Pause()) << "the pause holds the run: it waits for a key; it told " << seam.Events();
+  EXPECT_TRUE(GoesOnAfter("q")) << "another key ends the pause; the run told " << seam.Events();
 
   PaneScreen s;
   ASSERT_TRUE(testing::BreakTheHeldRun(tmux, &s)) << s.Dump();
@@ -168,7 +166,7 @@ TEST_F(TerminalRunTest, TerminateSignalEndsTheRunAtOnceWithoutClosingPrompt) {
   ExpectTerminalGivenBack();
 }
 
-TEST_F(TerminalRunTest, SuspendGivesTheTerminalBackAndResumeRedrawsTheScreen) {
+TEST_P(ShellJobControlTest, SuspendGivesTheTerminalBackAndResumeRedrawsTheScreen) {
   StartLongRun();
   // Held in a pause, so that the screen the program left is known.
   ASSERT_TRUE(Pause());
@@ -180,6 +178,7 @@ TEST_F(TerminalRunTest, SuspendGivesTheTerminalBackAndResumeRedrawsTheScreen) {
   EXPECT_TRUE(tmux.ShellEchoesNormally(&s)) << s.Dump();
 
   // The shell reports the stopped job at once; fg reports the status of its end.
+  const std::size_t resumed_at = seam.Mark();
   tmux.Run("fg");
   ASSERT_TRUE(tmux.WaitFor(
       [&held](const PaneScreen& p) {
@@ -191,9 +190,8 @@ TEST_F(TerminalRunTest, SuspendGivesTheTerminalBackAndResumeRedrawsTheScreen) {
       &s))
       << "the screen as the program left it\n"
       << held.Dump() << s.Dump();
-  ASSERT_TRUE(HeldForAKey()) << "back in the pause, with the terminal taken back";
-  tmux.Type("q");  // ends the pause
-  EXPECT_TRUE(RunStands(false)) << "the run goes on";
+  ASSERT_TRUE(HeldForAKey(resumed_at)) << "back in the pause, with the terminal taken back";
+  EXPECT_TRUE(GoesOnAfter("q")) << "the run goes on; it told " << seam.Events();
   ASSERT_TRUE(testing::BreakTheHeldRun(tmux, &s)) << "the keys reach it again\n" << s.Dump();
   EXPECT_NE(s.FindRow("*Break*"), 0) << s.Dump();
   file->Release();
@@ -201,7 +199,7 @@ TEST_F(TerminalRunTest, SuspendGivesTheTerminalBackAndResumeRedrawsTheScreen) {
   ExpectTerminalGivenBack();
 }
 
-TEST_F(TerminalRunTest, ResumedInTheBackgroundComputesOnAndEndsWithoutStopping) {
+TEST_P(ShellJobControlTest, ResumedInTheBackgroundComputesOnAndEndsWithoutStopping) {
   // In the background nothing is drawn, whether or not the terminal stops a background job that
   // writes ("tostop").
   for (const bool tostop : {false, true}) {
@@ -234,11 +232,12 @@ TEST_F(TerminalRunTest, ResumedInTheBackgroundComputesOnAndEndsWithoutStopping) 
   }
 }
 
-TEST_F(TerminalRunTest, BroughtBackFromTheBackgroundTakesTheKeyboardAndRedraws) {
+TEST_P(ShellJobControlTest, BroughtBackFromTheBackgroundTakesTheKeyboardAndRedraws) {
   StartLongRun();
   PaneScreen model;
+  const std::size_t break_at = seam.Mark();
   ASSERT_TRUE(testing::BreakTheHeldRun(tmux, &model)) << model.Dump();
-  ASSERT_TRUE(HeldForAKey());
+  ASSERT_TRUE(HeldForAKey(break_at));
   model = tmux.Capture();
   file->Release();
   const auto shows_model = [&model](const PaneScreen& p) { return p.Dump() == model.Dump(); };
@@ -246,15 +245,17 @@ TEST_F(TerminalRunTest, BroughtBackFromTheBackgroundTakesTheKeyboardAndRedraws) 
   tmux.Keys({"C-z"});
   PaneScreen s;
   ASSERT_TRUE(tmux.WaitForText("Stopped", &s)) << s.Dump();
+  const std::size_t continued_at = seam.Mark();
   tmux.Type("bg");
   tmux.Keys({"Enter"});
   // In the background it waits for the keyboard without taking it, and draws nothing: the shell's
   // lines stay.
-  ASSERT_TRUE(HeldForAKey());
+  ASSERT_TRUE(HeldForAKey(continued_at));
   s = tmux.Capture();
   EXPECT_NE(s.FindRow("Stopped"), 0) << "nothing drawn in the background\n" << s.Dump();
   EXPECT_NE(s.Dump(), model.Dump()) << s.Dump();
 
+  const std::size_t foreground_at = seam.Mark();
   tmux.Run("fg");
   const auto in_foreground = [this] {
     // Fields 5 and 8 of the process's stat: its process group, the terminal's foreground group.
@@ -271,10 +272,17 @@ TEST_F(TerminalRunTest, BroughtBackFromTheBackgroundTakesTheKeyboardAndRedraws) 
   ASSERT_TRUE(Hold(in_foreground)) << tmux.Capture().Dump();
   ASSERT_TRUE(tmux.WaitFor(shows_model, &s)) << "redrawn in the foreground\n"
                                              << model.Dump() << s.Dump();
-  ASSERT_TRUE(HeldForAKey());
+  ASSERT_TRUE(HeldForAKey(foreground_at));
   EXPECT_EQ(PressKeyUntilExit(&s), 0) << "a key ends the closing prompt\n" << s.Dump();
   ExpectTerminalGivenBack();
 }
+
+std::string ShellTrialName(const ::testing::TestParamInfo<Shell>& info) {
+  return ShellName(info.param);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shells, ShellJobControlTest, ::testing::Values(Shell::kDash, Shell::kBash),
+                         ShellTrialName);
 
 TEST_F(TerminalRunTest, CrashGivesTheTerminalBack) {
   StartAtPrompt(Program());
@@ -382,21 +390,11 @@ TEST_F(TerminalRunTest, WithoutAThreadForTheKeyboardTheReplyIsStillTypedAndEdite
   }
 }
 
-TEST_F(TerminalRunTest, ALoneEscIsIgnoredAndMouseReportsAndStringsAreSwallowedWhole) {
+TEST_F(TerminalRunTest, MouseReportsAndStringsAreSwallowedWhole) {
+  // (A lone Esc, which only the time to the next key tells from the start of a sequence, is
+  // decided by the key router on the clock the test moves: KeyRouterTest.)
   StartAtPrompt(Program());
-  const int program_pid = tmux.ProgramPid();
-  ASSERT_GT(program_pid, 0);
-  // The Esc alone: once the program has read it, the next key comes far later than any byte of
-  // a sequence would.
-  const long reads_before = testing::ReadCalls(program_pid);
-  ASSERT_GE(reads_before, 0) << "no read count in /proc";
-  tmux.Keys({"Escape"});
   PaneScreen s;
-  ASSERT_TRUE(tmux.WaitFor([&](const PaneScreen&) {
-    return testing::ReadCalls(program_pid) > reads_before;
-  })) << "the Esc was never read";
-  ASSERT_TRUE(tmux.WaitForInputRead());
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
   tmux.Type("52");
   ASSERT_TRUE(
       tmux.WaitFor([](const PaneScreen& p) { return p.Row(1) == "How many digits? 52"; }, &s))

@@ -142,7 +142,7 @@ TEST_F(WindowTest, ResizedAtEachHeldStageShowsTheScreenAgainOnceTheWindowHoldsIt
       PaneScreen started;
       ASSERT_TRUE(tmux.WaitFor(testing::RunHasBegun, &started)) << started.Dump();
     }
-    ASSERT_TRUE(testing::HoldAtStage(stage, tmux, *file, pid));
+    ASSERT_TRUE(testing::HoldAtStage(stage, tmux, *file, seam, pid));
     const PaneScreen model = tmux.Capture();
 
     for (const Size size : sizes) {
@@ -180,12 +180,13 @@ TEST_F(WindowTest, ResizedAtRandomMomentsEndsShowingTheModel) {
     tmux.Resize(TmuxSession::kColumns, TmuxSession::kRows);
     StartLongRun();
     // The result file is held until the window holds the console again, so that the run ends
-    // there, whatever moments the resizes met.
+    // there, whatever moments the resizes met. The resizes come one after the other (each once
+    // the pane's terminal has the last), and between some of them the run is let write on: the
+    // moments are where the run stands, not a time.
     for (int resize = 0; resize < kResizesPerRun; ++resize) {
       const Size size = sizes[random() % std::size(sizes)];
       tmux.Resize(size.columns, size.rows);
-      std::this_thread::sleep_for(std::chrono::milliseconds(random() % 40));
-      if (random() % 2 == 0 && file->Full(pid)) file->ReadSome();
+      if (random() % 2 == 0 && file->Full(seam)) file->ReadSome(&seam);
     }
     const Size last = final_sizes[random() % std::size(final_sizes)];
     tmux.Resize(last.columns, last.rows);

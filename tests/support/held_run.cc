@@ -15,81 +15,27 @@
 namespace zelmar::testing {
 
 namespace {
-constexpr useconds_t kLookApartMicroseconds = 25000;
 
-std::string TaskPath(int pid, const char* name) {
-  return "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/" + name;
+/// Whether process `pid` is gone or a zombie: its end, which signals no longer show.
+bool Ended(int pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat;
+  std::getline(in, stat);
+  const std::size_t name_end = stat.rfind(')');
+  return name_end == std::string::npos || stat.substr(name_end + 2, 1) == "Z";
 }
 
-std::string ProcFile(int pid, const char* name) {
-  std::ifstream in(TaskPath(pid, name));
-  std::string text;
-  std::getline(in, text);
-  return text;
-}
-
-/// The line of the main thread's status that begins with `key`.
-std::string ProcStatusLine(int pid, const std::string& key) {
-  std::ifstream in(TaskPath(pid, "status"));
-  for (std::string line; std::getline(in, line);) {
-    if (line.starts_with(key)) return line;
-  }
-  return "";
-}
 }  // namespace
 
-bool WaitsForOutput(int pid) {
-  const std::string stat = ProcFile(pid, "stat");
-  const std::size_t name_end = stat.rfind(')');
-  if (name_end == std::string::npos || stat.substr(name_end + 2, 1) != "S") return false;
-  const std::string wchan = ProcFile(pid, "wchan");
-  return wchan.find("poll_schedule_timeout") != std::string::npos ||
-         wchan.find("do_select") != std::string::npos;
-}
-
-bool WaitsForAKey(int pid) {
-  // Asleep on a futex, and not woken between three looks: a wait for a lock that the keyboard's
-  // reader holds for a moment is over by then.
-  std::string switches;
-  for (int look = 0; look < 3; ++look) {
-    if (look > 0) usleep(kLookApartMicroseconds);
-    const std::string stat = ProcFile(pid, "stat");
-    const std::size_t name_end = stat.rfind(')');
-    if (name_end == std::string::npos || stat.substr(name_end + 2, 1) != "S") return false;
-    if (ProcFile(pid, "wchan").find("futex") == std::string::npos) return false;
-    const std::string now = ProcStatusLine(pid, "voluntary_ctxt_switches:");
-    if (look > 0 && now != switches) return false;
-    switches = now;
-  }
-  return true;
-}
-
-long ReadCalls(int pid) {
-  std::ifstream io("/proc/" + std::to_string(pid) + "/io");
-  for (std::string name; io >> name;) {
-    long value = 0;
-    io >> value;
-    if (name == "syscr:") return value;
-  }
-  return -1;
-}
-
-bool TypeAndWaitUntilRead(int pid, const std::function<void()>& type) {
-  const long reads_before = ReadCalls(pid);
+bool TypeAndWaitUntilRead(const WaitSeam& seam, int pid, const std::function<void()>& type) {
+  const std::size_t mark = seam.Mark();
   type();
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-  while (ReadCalls(pid) <= reads_before) {
-    if (kill(pid, 0) != 0 || std::chrono::steady_clock::now() > deadline) return false;
-    usleep(2000);
-  }
-  return true;
+  return seam.WaitFor(SeamEvent::kKeysRead, mark, pid);
 }
 
 bool GoneBy(int pid, std::chrono::steady_clock::time_point deadline) {
   for (;;) {
-    const std::string stat = ProcFile(pid, "stat");
-    const std::size_t name_end = stat.rfind(')');
-    if (name_end == std::string::npos || stat.substr(name_end + 2, 1) == "Z") return true;
+    if (Ended(pid)) return true;
     if (std::chrono::steady_clock::now() > deadline) return false;
     usleep(5000);
   }
@@ -109,17 +55,21 @@ HeldResultFile::~HeldResultFile() {
   if (fd_ >= 0) close(fd_);
 }
 
-bool HeldResultFile::Full(int pid) const {
-  if (fd_ < 0) return false;
+int HeldResultFile::Held() const {
   int held = 0;
-  const int capacity = fcntl(fd_, F_GETPIPE_SZ);
-  if (ioctl(fd_, FIONREAD, &held) != 0 || capacity <= 0 || held == 0) return false;
-  return held >= capacity || WaitsForOutput(pid);
+  return fd_ >= 0 && ioctl(fd_, FIONREAD, &held) == 0 ? held : 0;
 }
 
-void HeldResultFile::ReadSome() {
-  // Once the reader thread takes the bytes, it alone does.
-  if (!reader_.joinable()) ReadAtMost(kRoom);
+bool HeldResultFile::Full(const WaitSeam& seam) const {
+  return fd_ >= 0 && seam.Count(SeamEvent::kWaitForRoom) > answered_.load() && Held() > 0;
+}
+
+void HeldResultFile::ReadSome(const WaitSeam* seam) {
+  // Once the reader thread takes the bytes, it alone does. The program waits while the pipe is
+  // read: no wait it tells of meanwhile is one that this read answers.
+  if (reader_.joinable()) return;
+  if (seam != nullptr) answered_.store(seam->Count(SeamEvent::kWaitForRoom));
+  ReadAtMost(kRoom);
 }
 
 void HeldResultFile::ReadAtMost(std::size_t most) {
@@ -136,14 +86,14 @@ void HeldResultFile::Release() {
   StartReader();
 }
 
-bool HeldResultFile::LetThrough(std::size_t bytes) {
+bool HeldResultFile::LetThrough(std::size_t bytes, const WaitSeam& seam) {
   if (fd_ < 0 || reader_.joinable()) return false;
   const int capacity = fcntl(fd_, F_GETPIPE_SZ);
   if (capacity <= 0) return false;
   const auto room = static_cast<std::size_t>(capacity);
   if (bytes >= room) {
     let_through_.store(bytes - room);
-    StartReader();
+    StartReader(&seam);
     return true;
   }
   let_through_.store(0);
@@ -157,17 +107,34 @@ bool HeldResultFile::LetThrough(std::size_t bytes) {
   return filled;
 }
 
-void HeldResultFile::StartReader() {
+bool HeldResultFile::HeldAtTheLetThrough(const WaitSeam& seam) const {
+  if (!AllLetThroughTaken()) return false;
+  // Pre-filled, the pipe is never read: the first wait for room is the hold.
+  const bool told = seam.Count(SeamEvent::kWaitForRoom) > answered_.load();
+  return told || (taken_.load() > 0 && Held() > 0);
+}
+
+void HeldResultFile::StartReader(const WaitSeam* seam) {
+  lock_step_.store(seam != nullptr);
   if (reader_.joinable()) return;
-  reader_ = std::thread([this] {
+  reader_ = std::thread([this, seam] {
     while (!stop_.load()) {
       const std::size_t left = let_through_.load() - std::min(let_through_.load(), bytes_.size());
       pollfd readable{fd_, POLLIN, 0};
-      if (left == 0) {
-        usleep(2000);
-      } else if (poll(&readable, 1, 20) > 0) {
-        ReadAtMost(left);
+      if (!lock_step_.load()) {
+        // Everything, as it comes; each look ends at once when there is something to read.
+        if (poll(&readable, 1, 20) > 0 && left > 0) ReadAtMost(left);
+        continue;
       }
+      // In step with the program: the pipe is read only while the program waits for room, so that
+      // each wait it tells of is answered by one read, until all that is let through is taken.
+      const std::size_t mark = seam->Mark();
+      if (left == 0 || seam->Count(SeamEvent::kWaitForRoom) <= answered_.load() || Held() == 0) {
+        seam->WaitForNews(mark, std::chrono::milliseconds(20));
+        continue;
+      }
+      answered_.store(seam->Count(SeamEvent::kWaitForRoom));
+      ReadAtMost(left);
     }
   });
 }
@@ -191,14 +158,20 @@ const std::string& HeldResultFile::Finish() {
   return bytes_;
 }
 
-bool HoldUntil(HeldResultFile& file, int pid, const std::function<bool()>& held) {
+bool HoldUntil(HeldResultFile& file, const WaitSeam& seam, int pid,
+               const std::function<bool()>& held) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-  while (!held()) {
-    if (kill(pid, 0) != 0 || std::chrono::steady_clock::now() > deadline) return false;
-    if (file.Full(pid)) file.ReadSome();
-    usleep(2000);
+  for (;;) {
+    const std::size_t mark = seam.Mark();
+    if (held()) return true;
+    if (!StillRuns(pid) || std::chrono::steady_clock::now() > deadline) return false;
+    if (file.Full(seam)) {
+      file.ReadSome(&seam);
+      continue;
+    }
+    // A look again at what `held` watches (the screen shows without a word from the seam).
+    seam.WaitForNews(mark, std::chrono::milliseconds(20));
   }
-  return true;
 }
 
 }  // namespace zelmar::testing

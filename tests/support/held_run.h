@@ -7,31 +7,26 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/wait_seam.h"
+
 namespace zelmar::testing {
 
-/// Whether the main thread of process `pid` sleeps on the keyboard's condition variable and is
-/// not woken over some 50 ms: the program waits for a key (at a prompt, in a pause, at the
-/// closing prompt), not computing, not writing and not in the closing prompt's short pause.
-bool WaitsForAKey(int pid);
-
-/// Whether the main thread of process `pid` sleeps in a wait for output (the reader of a FIFO,
-/// room in a pipe): the wait of select and poll, which the program uses for nothing else while
-/// its keyboard is a terminal.
-bool WaitsForOutput(int pid);
-
-/// How many read calls process `pid` has made so far, those that failed included; -1 when that is
-/// not known.
-long ReadCalls(int pid);
-
 /// Types a key for process `pid` (`type` does it) and waits, taking nothing from any result file,
-/// until `pid` has made more read calls than before: its keyboard's reader has taken the key. A
-/// run held at its file then cannot end before the key reaches its next break check. False when
-/// `pid` has gone first or after two minutes.
-bool TypeAndWaitUntilRead(int pid, const std::function<void()>& type);
+/// until the run tells `seam` that its keyboard's reader has taken it. A run held at its file then
+/// cannot end before the key reaches its next break check. False when `pid` has gone first or
+/// after two minutes.
+bool TypeAndWaitUntilRead(const WaitSeam& seam, int pid, const std::function<void()>& type);
 
-/// Whether process `pid` has gone, or is only a zombie that its parent has yet to collect, by
-/// `deadline` (looked at every few milliseconds until then).
+/// Whether process `pid` has ended by itself (gone, or only a zombie that its parent has yet to
+/// collect) by `deadline`, a guard against a hang: looked at every few milliseconds until then.
 bool GoneBy(int pid, std::chrono::steady_clock::time_point deadline);
+
+/// Whether the run has told `seam`, after `mark`, that it waits for a key (at a prompt, in a pause
+/// or at the closing prompt); it then waits until the trial acts.
+inline bool WaitsForAKey(const WaitSeam& seam, std::size_t mark = 0) {
+  return seam.CameAfter(SeamEvent::kWaitForKey, mark) ||
+         seam.CameAfter(SeamEvent::kWaitInPause, mark);
+}
 
 /// A FIFO in place of a result file (or of standard output or the printer), read by the test: a
 /// run that reaches the file stage writes until the pipe is full and then waits in the write, so
@@ -48,24 +43,28 @@ class HeldResultFile {
   HeldResultFile(const HeldResultFile&) = delete;
   HeldResultFile& operator=(const HeldResultFile&) = delete;
 
-  /// Whether the program, process `pid`, can write no more into the pipe: the pipe holds all it
-  /// can, or holds something while the program waits for output (a write that does not fit the
-  /// page the pipe has begun waits for a page of its own, with the pipe not yet full). The program
+  /// Whether the program can write no more into the pipe: it has told `seam` that it waits for room
+  /// since the test last took what the pipe holds for it, and the pipe holds something. The program
   /// is then at the file stage and goes no further.
-  bool Full(int pid) const;
+  bool Full(const WaitSeam& seam) const;
   /// Takes what the pipe holds, so that the program can write on (nothing once Release or
-  /// LetThrough has a thread of its own take it).
-  void ReadSome();
+  /// LetThrough has a thread of its own take it); with `seam`, the waits for room it has told of so
+  /// far are answered.
+  void ReadSome(const WaitSeam* seam = nullptr);
   /// From now on takes everything the program writes, on a thread of its own.
   void Release();
   /// Lets the program write the first `bytes` bytes of its stream and no more: the pipe is filled
-  /// ahead so that just that many fit, or, for more than it holds, emptied on a thread of its own
-  /// until the rest fits. Fewer than `bytes`, it waits for room with its stream at that byte (or
-  /// just before, when the write that reaches it is larger than the room). More, it waits within a
-  /// room's worth of bytes before it: a page of the pipe that has been read in part, or that a
-  /// write did not fit at its end, takes fewer bytes than its size. Release lets it go on. False
-  /// when the pipe cannot be filled so.
-  bool LetThrough(std::size_t bytes);
+  /// ahead so that just that many fit, or, for more than it holds, read on a thread of its own each
+  /// time the program tells `seam` that it waits for room, until the rest fits. Fewer than `bytes`,
+  /// it waits for room with its stream at that byte (or just before, when the write that reaches it
+  /// is larger than the room). More, it waits within a room's worth of bytes before it: a page of
+  /// the pipe that has been read in part, or that a write did not fit at its end, takes fewer bytes
+  /// than its size. Release lets it go on. False when the pipe cannot be filled so.
+  bool LetThrough(std::size_t bytes, const WaitSeam& seam);
+  /// Whether the program waits for room with all that LetThrough lets through taken: it told
+  /// `seam` so after the last read, or that read left part of the pipe's page, which keeps the
+  /// program waiting.
+  bool HeldAtTheLetThrough(const WaitSeam& seam) const;
   /// Whether everything that LetThrough lets through beyond the pipe's room has been read: from
   /// then on nothing is read, and a wait for room is the program's last until Release.
   bool AllLetThroughTaken() const { return taken_.load() >= let_through_.load(); }
@@ -80,8 +79,11 @@ class HeldResultFile {
  private:
   /// Reads what the pipe holds, but no more than `most` bytes.
   void ReadAtMost(std::size_t most);
-  /// Starts the thread that reads until `let_through_` bytes have been read.
-  void StartReader();
+  /// How many bytes the pipe holds now.
+  int Held() const;
+  /// Starts the thread that reads until `let_through_` bytes have been read: whatever comes, or,
+  /// with `seam`, only when the program waits for room.
+  void StartReader(const WaitSeam* seam = nullptr);
 
   std::string path_;
   int fd_ = -1;
@@ -91,12 +93,17 @@ class HeldResultFile {
   std::atomic<bool> stop_{false};
   /// How many bytes of the stream the reader thread takes in all.
   std::atomic<std::size_t> let_through_{static_cast<std::size_t>(-1)};
+  /// How many waits for room the program had told of when the pipe was last read.
+  std::atomic<std::size_t> answered_{0};
+  /// Whether the reader thread reads only when the program waits for room (LetThrough).
+  std::atomic<bool> lock_step_{false};
   std::thread reader_;
 };
 
-/// Waits until `held()` is true, taking what the result file holds whenever it is full so that
-/// the run reaches its next break check; false when `pid` has gone first or after two minutes (a
-/// guard against a hang, not a measure of the run).
-bool HoldUntil(HeldResultFile& file, int pid, const std::function<bool()>& held);
+/// Waits until `held()` is true, taking what the result file holds whenever the program waits for
+/// room in it, so that the run reaches its next break check; false when `pid` has gone first or
+/// after two minutes (a guard against a hang, not a measure of the run).
+bool HoldUntil(HeldResultFile& file, const WaitSeam& seam, int pid,
+               const std::function<bool()>& held);
 
 }  // namespace zelmar::testing

@@ -1,5 +1,6 @@
 #include "tests/support/pty_run.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -12,7 +13,9 @@
 namespace zelmar::testing {
 
 PtyRun::PtyRun(const std::string& program, const std::string& directory,
-               const std::vector<std::string>& environment, bool ignore_hangup) {
+               const std::vector<std::string>& environment, bool ignore_hangup,
+               const WaitSeam* seam) {
+  const std::string seam_variable = WaitSeam::Environment();
   winsize size{};
   size.ws_row = 25;
   size.ws_col = 80;
@@ -20,6 +23,11 @@ PtyRun::PtyRun(const std::string& program, const std::string& directory,
   if (pid_ == 0) {
     if (ignore_hangup) signal(SIGHUP, SIG_IGN);
     for (const std::string& entry : environment) putenv(const_cast<char*>(entry.c_str()));
+    if (seam != nullptr) {
+      const int fd = open(seam->path().c_str(), O_WRONLY);
+      if (fd < 0 || dup2(fd, WaitSeam::kDescriptor) < 0) _exit(126);
+      putenv(const_cast<char*>(seam_variable.c_str()));
+    }
     if (chdir(directory.c_str()) != 0) _exit(126);
     execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
     _exit(127);

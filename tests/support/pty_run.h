@@ -3,15 +3,19 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/wait_seam.h"
+
 namespace zelmar::testing {
 
 /// A program on an 80x25 pseudo-terminal of its own, with every byte it writes kept as it came.
 class PtyRun {
  public:
   /// Starts `program` in `directory` with `environment` ("NAME=value") added; with
-  /// `ignore_hangup` it starts with SIGHUP ignored, as under nohup.
+  /// `ignore_hangup` it starts with SIGHUP ignored, as under nohup; with `seam`, the program tells
+  /// it where it waits.
   PtyRun(const std::string& program, const std::string& directory,
-         const std::vector<std::string>& environment, bool ignore_hangup = false);
+         const std::vector<std::string>& environment, bool ignore_hangup = false,
+         const WaitSeam* seam = nullptr);
   ~PtyRun();
   PtyRun(const PtyRun&) = delete;
   PtyRun& operator=(const PtyRun&) = delete;

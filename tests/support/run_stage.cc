@@ -10,8 +10,9 @@ namespace zelmar::testing {
 
 bool RunHasBegun(const testing::PaneScreen& screen) { return !screen.Row(2).empty(); }
 
-bool PressKeyForTheHeldRun(testing::TmuxSession& tmux, int pid, const std::string& key) {
-  return TypeAndWaitUntilRead(pid, [&] { tmux.Keys({key}); }) && tmux.WaitForInputRead();
+bool PressKeyForTheHeldRun(testing::TmuxSession& tmux, const WaitSeam& seam, int pid,
+                           const std::string& key) {
+  return TypeAndWaitUntilRead(seam, pid, [&] { tmux.Keys({key}); });
 }
 
 bool BreakTheHeldRun(testing::TmuxSession& tmux, testing::PaneScreen* last) {
@@ -19,25 +20,31 @@ bool BreakTheHeldRun(testing::TmuxSession& tmux, testing::PaneScreen* last) {
   return tmux.WaitForText("Hit any key to return to system", last);
 }
 
-bool HoldAtStage(RunStage stage, testing::TmuxSession& tmux, HeldResultFile& file, int pid,
-                 const PhaseHold* printer) {
-  const auto waits_for_a_key = [pid] { return WaitsForAKey(pid); };
+bool HoldAtStage(RunStage stage, testing::TmuxSession& tmux, HeldResultFile& file,
+                 const WaitSeam& seam, int pid, const PhaseHold* printer) {
+  const std::size_t mark = seam.Mark();
+  const auto told_after_mark = [&seam, mark](SeamEvent event) {
+    return [&seam, mark, event] { return seam.CameAfter(event, mark); };
+  };
   switch (stage) {
     case RunStage::kPrompt:
-      return HoldUntil(file, pid, waits_for_a_key);
+      return HoldUntil(file, seam, pid, [&seam] { return WaitsForAKey(seam); });
     case RunStage::kPhase:
-      return printer != nullptr && HoldUntil(file, pid, [&] { return printer->Holding(pid); });
+      return printer != nullptr &&
+             HoldUntil(file, seam, pid, [printer] { return printer->Holding(); });
     case RunStage::kAwaitingReader:
-      return HoldUntil(file, pid, [pid] { return WaitsForOutput(pid); });
+      return HoldUntil(file, seam, pid,
+                       [&seam] { return seam.CameAfter(SeamEvent::kWaitForReader, 0); });
     case RunStage::kPause:
-      return PressKeyForTheHeldRun(tmux, pid, "C-s") && HoldUntil(file, pid, waits_for_a_key);
+      tmux.Keys({"C-s"});
+      return HoldUntil(file, seam, pid, told_after_mark(SeamEvent::kWaitInPause));
     case RunStage::kResultFile:
-      return HoldUntil(file, pid, [&file, pid] { return file.Full(pid); });
+      return HoldUntil(file, seam, pid, [&file, &seam] { return file.Full(seam); });
     case RunStage::kClosingPrompt:
-      return BreakTheHeldRun(tmux) && HoldUntil(file, pid, [&] {
-               return WaitsForAKey(pid) &&
-                      tmux.Capture().FindRow("Hit any key to return to system") != 0;
-             });
+      // The closing prompt waits for a key once its short pause is over; until then a key would
+      // be thrown away.
+      return BreakTheHeldRun(tmux) &&
+             HoldUntil(file, seam, pid, told_after_mark(SeamEvent::kWaitForKey));
   }
   return false;
 }
@@ -47,11 +54,12 @@ namespace {
 std::string MakeWholePrinterEcho(const std::string& program, const std::string& reply) {
   ScratchFolder drive;
   HeldResultFile file(drive / "pi.txt");
+  WaitSeam seam(drive.path());
   testing::TmuxSession tmux(drive.path());
-  tmux.Run(testing::ShellQuote(program));
+  tmux.Run(seam.Command(testing::ShellQuote(program)));
   if (!tmux.WaitForText("How many digits?")) return "";
   const int pid = tmux.ProgramPid();
-  if (!HoldUntil(file, pid, [pid] { return WaitsForAKey(pid); })) return "";
+  if (!HoldUntil(file, seam, pid, [&seam] { return WaitsForAKey(seam); })) return "";
   tmux.Keys({"C-p"});
   tmux.Type(reply);
   tmux.Keys({"Enter"});
@@ -94,14 +102,10 @@ std::size_t HoldingPlace(const std::string& echo, int phase) {
 }
 
 PhaseHold::PhaseHold(const std::string& folder, const std::string& program,
-                     const std::string& reply, int phase)
-    : printer_(folder + "/prn.txt") {
+                     const std::string& reply, int phase, const WaitSeam& seam)
+    : seam_(seam), printer_(folder + "/prn.txt") {
   const std::size_t place = HoldingPlace(WholePrinterEcho(program, reply), phase);
-  ready_ = place != 0 && printer_.LetThrough(place);
-}
-
-bool PhaseHold::Holding(int pid) const {
-  return ready_ && printer_.AllLetThroughTaken() && WaitsForOutput(pid);
+  ready_ = place != 0 && printer_.LetThrough(place, seam_);
 }
 
 bool ShellReportsOnAFreshRow(const testing::PaneScreen& screen) {

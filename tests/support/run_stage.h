@@ -44,9 +44,10 @@ class PhaseHold;
 bool RunHasBegun(const testing::PaneScreen& screen);
 
 /// Presses `key`, one that the program reads (the pause key), and waits until the program has
-/// read it, taking nothing from the result file meanwhile: a run held at its file cannot end
-/// before the key reaches its next break check. False when the run has gone first.
-bool PressKeyForTheHeldRun(testing::TmuxSession& tmux, int pid, const std::string& key);
+/// told `seam` that it read it, taking nothing from the result file meanwhile: a run held at its
+/// file cannot end before the key reaches its next break check. False when the run has gone first.
+bool PressKeyForTheHeldRun(testing::TmuxSession& tmux, const WaitSeam& seam, int pid,
+                           const std::string& key);
 
 /// Presses the break key and waits until the closing prompt is shown, taking nothing from the
 /// result file: the break ends even a wait for room in the file, so a run held there cannot end
@@ -54,11 +55,11 @@ bool PressKeyForTheHeldRun(testing::TmuxSession& tmux, int pid, const std::strin
 bool BreakTheHeldRun(testing::TmuxSession& tmux, testing::PaneScreen* last = nullptr);
 
 /// Brings the run of process `pid` in `tmux`, its result file `file`, to `stage` and holds it
-/// there; false when it does not get there. Past the prompt, the run must have taken its reply;
-/// for kPhase, with the printer echo switched on at the prompt into `printer`, which only that
-/// stage needs; for kAwaitingReader, `file` is one without a reader.
-bool HoldAtStage(RunStage stage, testing::TmuxSession& tmux, HeldResultFile& file, int pid,
-                 const PhaseHold* printer = nullptr);
+/// there, as the run tells `seam`; false when it does not get there. Past the prompt, the run must
+/// have taken its reply; for kPhase, with the printer echo switched on at the prompt into
+/// `printer`, which only that stage needs; for kAwaitingReader, `file` is one without a reader.
+bool HoldAtStage(RunStage stage, testing::TmuxSession& tmux, HeldResultFile& file,
+                 const WaitSeam& seam, int pid, const PhaseHold* printer = nullptr);
 
 /// The printer's stream of a whole run of `program` in a terminal, asked for `reply` places with
 /// the echo switched on at the prompt: the reply and its line end, then a glyph and a line end for
@@ -80,19 +81,21 @@ std::size_t HoldingPlace(const std::string& echo, int phase);
 /// (Ctrl+P) before the reply it was made for.
 class PhaseHold {
  public:
-  /// prn.txt in `folder` for a run of `program` asked for `reply` places, to be held in `phase`.
+  /// prn.txt in `folder` for a run of `program` asked for `reply` places, to be held in `phase`;
+  /// the run tells `seam` where it waits.
   PhaseHold(const std::string& folder, const std::string& program, const std::string& reply,
-            int phase);
+            int phase, const WaitSeam& seam);
 
   /// Whether the FIFO is ready to hold the run in its phase.
   bool ready() const { return ready_; }
-  /// Whether the run of process `pid` waits for room at its hold: what the hold lets through has
-  /// been taken and the run waits for output.
-  bool Holding(int pid) const;
+  /// Whether the run waits for room at its hold: what the hold lets through has been taken and the
+  /// run has told the seam that it waits.
+  bool Holding() const { return ready_ && printer_.HeldAtTheLetThrough(seam_); }
   /// Lets the echo write on, to its end.
   void Release() { printer_.Release(); }
 
  private:
+  const WaitSeam& seam_;
   HeldResultFile printer_;
   bool ready_ = false;
 };

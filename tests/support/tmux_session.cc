@@ -1,9 +1,6 @@
 #include "tests/support/tmux_session.h"
 
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/ioctl.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -60,18 +57,10 @@ std::vector<int> ChildrenOf(int pid) {
   return children;
 }
 
-std::string UniqueSocketName() {
+/// The server's socket in the trial's own folder, so that it goes with the folder.
+std::string SocketIn(const std::string& folder) {
   static std::atomic<int> sessions{0};
-  return "zelmar-e2e-" + std::to_string(getpid()) + "-" + std::to_string(++sessions);
-}
-
-// tmux's arguments that name the server's socket: a socket inside the session's working folder
-// (the trial's scratch folder), so that it goes with the folder; a name in tmux's own folder only
-// where the path would be too long for a socket.
-std::vector<std::string> SocketArguments(const std::string& working_dir) {
-  const std::string path = working_dir + "/tmux-socket";
-  if (path.size() < sizeof(sockaddr_un{}.sun_path)) return {"-S", path};
-  return {"-L", UniqueSocketName()};
+  return folder + "/.tmux-" + std::to_string(++sessions);
 }
 
 }  // namespace
@@ -143,15 +132,17 @@ PaneScreen ParseCapture(std::string_view capture, int rows, int columns) {
 }
 
 TmuxSession::TmuxSession(const std::string& working_dir,
-                         const std::vector<std::string>& environment)
-    : socket_(SocketArguments(working_dir)), working_dir_(working_dir) {
-  std::string command = "exec env -u TMUX PS1='$ ' ENV= LC_ALL=C.UTF-8";
+                         const std::vector<std::string>& environment, Shell shell)
+    : socket_(SocketIn(working_dir)), working_dir_(working_dir) {
+  // No history file: bash would write one in the home folder at its end.
+  std::string command = "exec env -u TMUX PS1='$ ' ENV= HISTFILE= LC_ALL=C.UTF-8";
   for (const std::string& setting : environment) command += " " + ShellQuote(setting);
-  command += " sh -i";
+  command += shell == Shell::kBash ? " bash --norc --noprofile -i" : " dash -i";
   Tmux({"new-session", "-d", "-x", std::to_string(kColumns), "-y", std::to_string(kRows), "-s",
         "zelmar", "-c", working_dir_, command});
   WaitForText("$");
-  modes_before_ = PaneModes();
+  prompt_modes_ = PaneModes();
+  modes_before_ = JobModes(/*clear=*/true);
 }
 
 TmuxSession::~TmuxSession() {
@@ -163,6 +154,7 @@ void TmuxSession::HangUp() {
   if (hung_up_) return;
   NoteProcesses();
   Tmux({"kill-server"});
+  unlink(socket_.c_str());
   hung_up_ = true;
 }
 
@@ -198,7 +190,7 @@ void TmuxSession::Reap() {
 }
 
 std::vector<std::string> TmuxSession::Tmux(std::vector<std::string> arguments) {
-  std::vector<std::string> argv = {"tmux", socket_[0], socket_[1], "-f", "/dev/null"};
+  std::vector<std::string> argv = {"tmux", "-S", socket_, "-f", "/dev/null"};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   const CommandResult result = RunCommand(argv, std::chrono::seconds(10));
   std::vector<std::string> lines;
@@ -314,6 +306,30 @@ int TmuxSession::ProgramPid() {
   return child;
 }
 
+std::string TmuxSession::JobModes(bool clear) {
+  const std::string file = working_dir_ + "/.tmux-job-modes";
+  unlink(file.c_str());
+  // Typed without a report of its status, so that the screen holds no more than the line typed
+  // (and, cleared, only the prompt).
+  Type("stty -g > " + ShellQuote(file) + (clear ? "; clear" : ""));
+  Keys({"Enter"});
+  std::string modes;
+  const auto deadline = std::chrono::steady_clock::now() + kTimeout;
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::ifstream in(file);
+    if (std::getline(in, modes) && !in.eof()) break;
+    modes.clear();
+    std::this_thread::sleep_for(kPollInterval);
+  }
+  if (clear) {
+    WaitFor([](const PaneScreen& p) { return p.Row(1) == "$" && p.LastRow() == 1; });
+  }
+  unlink(file.c_str());
+  return modes.empty() ? "" : modes + "\n";
+}
+
+bool TmuxSession::InJobModes() { return PaneModes() == modes_before_; }
+
 std::string TmuxSession::PaneModes() {
   const std::vector<std::string> tty =
       Tmux({"display-message", "-p", "-t", "zelmar", "#{pane_tty}"});
@@ -321,25 +337,11 @@ std::string TmuxSession::PaneModes() {
   return RunCommand({"stty", "-F", tty.front(), "-g"}).output;
 }
 
-bool TmuxSession::WaitForInputRead(std::chrono::milliseconds timeout) {
-  const std::vector<std::string> tty =
-      Tmux({"display-message", "-p", "-t", "zelmar", "#{pane_tty}"});
-  if (tty.empty()) return false;
-  const int fd = open(tty.front().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  bool read = false;
-  while (!read && std::chrono::steady_clock::now() < deadline) {
-    int waiting = -1;
-    read = ioctl(fd, FIONREAD, &waiting) == 0 && waiting == 0;
-    if (!read) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  close(fd);
-  return read;
-}
-
 ::testing::AssertionResult TmuxSession::ModesAsBefore() {
-  const std::string now = PaneModes();
+  std::string now = PaneModes();
+  // A shell that edits its own line (bash) holds other modes at its prompt than it gives a job:
+  // the modes the next command gets tell.
+  if (now != modes_before_ && now == prompt_modes_) now = JobModes(/*clear=*/false);
   if (!modes_before_.empty() && now == modes_before_) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "the modes were " << modes_before_ << " and are " << now;
 }

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <functional>
 #include <initializer_list>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,12 +44,20 @@ struct PaneScreen {
   std::string Dump() const;
 };
 
+/// The shells users have, as the pane's shell: their job control differs (bash hands the terminal
+/// to a job that is already running without continuing it).
+enum class Shell { kDash, kBash };
+
+inline const char* ShellName(Shell shell) { return shell == Shell::kBash ? "Bash" : "Dash"; }
+inline void PrintTo(Shell shell, std::ostream* out) { *out << ShellName(shell); }
+
 /// Decodes `capture-pane -p -e` output (SGR sequences among the glyphs) into cells, through the
 /// test support's terminal decoder.
 PaneScreen ParseCapture(std::string_view capture, int rows, int columns);
 
 /// An interactive shell in a detached 80x25 tmux session on a tmux server of its own (its socket
-/// in the working folder), so that tests can run side by side; the server is killed at the end.
+/// in the working folder, a scratch folder of the trial's), so that tests can run side by side;
+/// the server is killed and its socket removed at the end.
 /// Programs are typed into the shell, so a terminal they leave in the wrong modes shows. Whatever
 /// the outcome of the test, every process started in the session is gone when the object goes:
 /// what outlived its terminal is killed and waited for.
@@ -58,10 +67,11 @@ class TmuxSession {
   static constexpr int kColumns = 80;
   static constexpr std::chrono::milliseconds kTimeout{20000};
 
-  /// Starts `sh -i` in `working_dir` with the prompt "$ ", a UTF-8 locale and `environment`
-  /// ("NAME=value") added, and waits for its first prompt.
+  /// Starts the interactive `shell` in `working_dir` with the prompt "$ ", no start-up files, a
+  /// UTF-8 locale and `environment` ("NAME=value") added, and waits for its first prompt.
   explicit TmuxSession(const std::string& working_dir,
-                       const std::vector<std::string>& environment = {});
+                       const std::vector<std::string>& environment = {},
+                       Shell shell = Shell::kDash);
   ~TmuxSession();
   TmuxSession(const TmuxSession&) = delete;
   TmuxSession& operator=(const TmuxSession&) = delete;
@@ -99,14 +109,15 @@ class TmuxSession {
   /// terminal hang up. The processes that were running in it are killed at the end if they are
   /// still there; meanwhile the test may watch them end by themselves.
   void HangUp();
-  /// Whether the terminal is in the modes the shell had before the first Run (its `stty -g`); if
-  /// not, the message gives both.
+  /// Whether the terminal is in the modes the shell gave its first command (its `stty -g`), or, at
+  /// the prompt of a shell that edits its line in modes of its own, gives its next command; if not,
+  /// the message gives both.
   ::testing::AssertionResult ModesAsBefore();
+  /// Whether the terminal is in those modes now, without a command run to learn it (a program in
+  /// the foreground holds the terminal).
+  bool InJobModes();
   /// Types a line into the shell and checks that it is echoed as typed and its output follows.
   bool ShellEchoesNormally(PaneScreen* last = nullptr);
-  /// Waits until the program in the pane has read every byte typed so far (the input queue of
-  /// the pane's terminal is empty); false after the timeout.
-  bool WaitForInputRead(std::chrono::milliseconds timeout = kTimeout);
   /// Whether every row of the window scrolls (the scrolling region is the whole window) and
   /// auto-wrap is on, as tmux reports them.
   bool ScrollingAndWrapAsNormal();
@@ -119,6 +130,9 @@ class TmuxSession {
   std::string TmuxOutput(std::vector<std::string> arguments);
   /// The pane terminal's modes as `stty -g` gives them.
   std::string PaneModes();
+  /// The modes the shell gives a command: a command's own `stty -g`, typed into the shell; with
+  /// `clear` the screen is cleared after it.
+  std::string JobModes(bool clear);
 
   /// A process that ran in the session, and when it started (its identity, as pids come again).
   struct Started {
@@ -130,12 +144,13 @@ class TmuxSession {
   /// Kills each noted process that is still running and waits until it has gone.
   void Reap();
 
-  /// The option and value that name the server's socket ("-S" and a path in the working folder).
-  std::vector<std::string> socket_;
+  /// The server's socket, in the working folder.
+  std::string socket_;
   std::vector<Started> processes_;
   bool hung_up_ = false;
   std::string working_dir_;
   std::string modes_before_;
+  std::string prompt_modes_;
   int rows_ = kRows;
   int columns_ = kColumns;
   int runs_ = 0;
