@@ -39,7 +39,7 @@
 // those running before the break goes on. A
 // group's LeadIndex after it is read from the term by the stretch that passes the time when the
 // group's last walk has left every element it could reach, before the next group begins; phase
-// 1's TailIndex follows from where it stood (phase1_arctan5.cc, TailCourse), since the term
+// 1's TailIndex follows from where it stood (swept_arctan5.cc, TailCourse), since the term
 // elements a scan would read may already hold the next group's work. thread_plan.cc picks the
 // threads: one below about 18000 places, otherwise as many as the cores this process
 // may use (its affinity mask, as the task library counts them) and the arrays give work to; the
@@ -72,9 +72,9 @@
 // division by every composed divisor and at the extremes of its range; the tsan preset runs the
 // engine's tests under ThreadSanitizer; tests/engine checks the plain form, and the digits of pi,
 // through the door.
-#include "engine/fast/phase1_arctan5.h"
-#include "engine/fast/phase3_arctan239.h"
-#include "engine/fast/thread_plan.h"
+#include "engine/fast/swept_arctan239.h"
+#include "engine/fast/swept_arctan5.h"
+#include "engine/fast/threads/thread_plan.h"
 #include "engine/phases.h"
 
 namespace zelmar {

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/fast/kernels/vector_unit.h"
 #include "engine/fast/phase_loop.h"
-#include "engine/fast/vector_unit.h"
-#include "engine/fast/wavefront_schedule.h"
+#include "engine/fast/threads/wavefront_schedule.h"
 #include "engine/series_state.h"
 
 namespace zelmar {

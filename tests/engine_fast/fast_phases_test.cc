@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "console/fatal_error.h"
-#include "engine/fast/phase1_arctan5.h"
-#include "engine/fast/phase3_arctan239.h"
-#include "engine/fast/wavefront.h"
+#include "engine/fast/kernels/wavefront.h"
+#include "engine/fast/swept_arctan239.h"
+#include "engine/fast/swept_arctan5.h"
 #include "engine/phases.h"
 #include "tests/engine/series_fixture.h"
 

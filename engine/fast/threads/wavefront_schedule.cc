@@ -1,4 +1,4 @@
-#include "engine/fast/wavefront_schedule.h"
+#include "engine/fast/threads/wavefront_schedule.h"
 
 #include <oneapi/tbb/global_control.h>
 #include <oneapi/tbb/task_arena.h>
@@ -13,7 +13,7 @@
 #include <mutex>
 #include <new>
 
-#include "engine/fast/compute_thread_entry.h"
+#include "engine/fast/threads/compute_thread_entry.h"
 
 #if defined(__SANITIZE_THREAD__)
 #define ZELMAR_UNCHECKED_BY_THREAD_SANITIZER __attribute__((no_sanitize("thread")))

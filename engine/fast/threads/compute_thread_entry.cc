@@ -1,4 +1,4 @@
-#include "engine/fast/compute_thread_entry.h"
+#include "engine/fast/threads/compute_thread_entry.h"
 
 #include <atomic>
 

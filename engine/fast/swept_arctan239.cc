@@ -1,12 +1,12 @@
-#include "engine/fast/phase3_arctan239.h"
+#include "engine/fast/swept_arctan239.h"
 
 #include <algorithm>
 #include <cstdint>
 
+#include "engine/fast/kernels/range_checks.h"
 #include "engine/fast/phase_loop.h"
-#include "engine/fast/range_checks.h"
 #include "engine/fast/swept_call_groups.h"
-#include "engine/fast/wavefront_schedule.h"
+#include "engine/fast/threads/wavefront_schedule.h"
 
 namespace zelmar {
 namespace {

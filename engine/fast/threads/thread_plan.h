@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/fast/wavefront_schedule.h"
+#include "engine/fast/threads/wavefront_schedule.h"
 
 namespace zelmar {
 

@@ -1,4 +1,4 @@
-#include "engine/fast/thread_plan.h"
+#include "engine/fast/threads/thread_plan.h"
 
 #include <oneapi/tbb/info.h>
 
