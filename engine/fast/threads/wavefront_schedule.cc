@@ -2,39 +2,28 @@
 
 #include <oneapi/tbb/global_control.h>
 #include <oneapi/tbb/task_arena.h>
+#include <oneapi/tbb/task_group.h>
+#include <oneapi/tbb/task_scheduler_observer.h>
 
 #include <algorithm>
 #include <atomic>
 #include <bit>
 #include <chrono>
 #include <condition_variable>
-#include <exception>
+#include <cstddef>
 #include <memory>
 #include <mutex>
-#include <new>
-
-#include "engine/fast/threads/compute_thread_entry.h"
-
-#if defined(__SANITIZE_THREAD__)
-#define ZELMAR_UNCHECKED_BY_THREAD_SANITIZER __attribute__((no_sanitize("thread")))
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define ZELMAR_UNCHECKED_BY_THREAD_SANITIZER __attribute__((no_sanitize("thread")))
-#endif
-#endif
-#ifndef ZELMAR_UNCHECKED_BY_THREAD_SANITIZER
-#define ZELMAR_UNCHECKED_BY_THREAD_SANITIZER
-#endif
+#include <vector>
 
 namespace zelmar {
 namespace {
 
 // The break check stays within a few milliseconds of a request while the tasks run.
 constexpr std::chrono::milliseconds kBreakCheckInterval{1};
-// Two to four stretches of a group for each thread: each stretch costs about a microsecond
-// beside its sweep (the chains' state and the elements at its edges come from the thread that
-// took the stretch before, and the claims), which on stretches of 256 times is a quarter of the
-// work; with fewer stretches a thread that another program holds back delays more of the wave.
+// Two stretches of a group for each thread: each stretch costs about a microsecond beside its
+// sweep (the chains' state and the elements at its edges come from the thread that took the
+// stretch before), which on stretches of 256 times is a quarter of the work; with fewer
+// stretches a thread that another program holds back delays more of the wave.
 constexpr int kStretchesPerThread = 2;
 // How many groups the tasks may begin beyond those the calling thread has shown: many more than
 // are under way at once (about a group for each stretch), few enough that a pause, which holds
@@ -44,196 +33,269 @@ constexpr int kGroupsAheadPerThread = 32;
 // runs on one thread.
 constexpr int kFewestStretches = 3;
 
-// Where one group stands. The claim makes one thread at a time the owner of the group's next
-// stretch; the owner alone touches the plain members, and publishes its progress in done_time.
-struct alignas(64) GroupProgress {
-  std::atomic<bool> claimed{false};
-  std::atomic<bool> begun{false};
-  std::atomic<int> done_time{0};  ///< every time before this one is taken
-  int first = 0;                  ///< set before begun, read after it
-  int end = 0;
-  int settled = 0;
-  int width = 0;
-  int shift = 0;  ///< the group's stretches end where (time + shift) is a multiple of width
-};
-
-class Wavefront {
+// What each thread of the library does as it joins the phase's arena, before it takes a task.
+// The budget is published with a release store, so that its reading on the thread is ordered
+// after the making of this object.
+class ThreadEntry final : public oneapi::tbb::task_scheduler_observer {
  public:
-  Wavefront(WavefrontGroups& groups, const WavefrontPlan& plan, oneapi::tbb::task_arena& arena)
-      : groups_(groups),
-        plan_(plan),
-        lag_(groups.Chains()),
-        limit_(groups.GroupLimit()),
-        groups_ahead_(kGroupsAheadPerThread * plan.threads),
-        progress_(new GroupProgress[static_cast<std::size_t>(limit_) + 1]),
-        arena_(arena) {}
+  ThreadEntry(oneapi::tbb::task_arena& arena, ThreadBudget* budget)
+      : task_scheduler_observer(arena) {
+    budget_.store(budget, std::memory_order_release);
+    if (budget != nullptr) observe(true);
+  }
+  ~ThreadEntry() override { observe(false); }
+  ThreadEntry(const ThreadEntry&) = delete;
+  ThreadEntry& operator=(const ThreadEntry&) = delete;
 
-  int Run(PhaseHooks& hooks) {
-    if (!Claim(0)) return 0;
-    Spawn(0);
-    int shown = 0;
-    try {
-      for (;;) {
-        // Woken only when the tasks have all ended: a wake-up for every finished group would
-        // take a core from the tasks many thousand times a phase.
-        std::unique_lock lock(mutex_);
-        changed_.wait_for(lock, kBreakCheckInterval, [&] { return quiet_ends_ == busy_starts_; });
-        const bool quiet = quiet_ends_ == busy_starts_;
-        lock.unlock();
-        const int finished = finished_groups_.load();
-        hooks.BreakCheck();
-        const int shown_before = shown;
-        while (shown < finished) groups_.Show(shown++);
-        if (LetTasksGoOn(shown_before, shown)) continue;
-        if (quiet && shown == finished) return shown;
-      }
-    } catch (...) {
-      cancelled_.store(true);
-      std::unique_lock lock(mutex_);
-      changed_.wait(lock, [&] { return quiet_ends_ == busy_starts_; });
-      throw;
+  void on_scheduler_entry(bool is_worker) override {
+    if (!is_worker) return;
+    if (ThreadBudget* const budget = budget_.load(std::memory_order_acquire)) {
+      budget->EnterComputeThread();
     }
   }
 
  private:
-  // Group g's next stretch of times, from `from`. The stretches of group g end `lag_` times
-  // before those of group g - 1, so that a stretch waits for no more of the group before it than
-  // it reads: the one stretch that ends at the same elements. The last stretch takes in a short
-  // remainder.
-  static int StretchEnd(const GroupProgress& p, int from) {
-    const int next = from - (from + p.shift) % p.width + p.width;
-    return next > p.end - p.width / 2 ? p.end : next;
+  std::atomic<ThreadBudget*> budget_{nullptr};
+};
+
+// A stretch of times of one group: a task once the stretches it waits for are done.
+struct Stretch {
+  int end = 0;  ///< the times before this one are taken when the stretch is done
+  /// The stretches of the next group from..to-1 wait for this one.
+  int releases_from = 0;
+  int releases_to = 0;
+  std::atomic<int> waiting{0};  ///< stretches not yet done that this one waits for
+};
+
+// A group's stretches, laid out as the group begins. The slot is used again by the group
+// kRingGroups later, which can begin only once this one is over.
+struct GroupSlot {
+  std::atomic<int> group{-1};  ///< the group laid out here, published after the fields below
+  int first = 0;
+  int end = 0;
+  int stretches = 0;
+  int settle_stretch = 0;  ///< the first stretch whose end passes the group's settled time
+  std::atomic<int> done_time{0};
+  std::unique_ptr<Stretch[]> stretch;
+};
+
+class Wavefront {
+ public:
+  Wavefront(WavefrontGroups& groups, const WavefrontPlan& plan)
+      : groups_(groups),
+        plan_(plan),
+        lag_(groups.Chains()),
+        ahead_(kGroupsAheadPerThread * plan.threads),
+        limit_(groups.GroupLimit()),
+        ring_(static_cast<std::size_t>(std::min(limit_.load(), ahead_ + 1))),
+        gates_(std::make_unique<std::atomic<int>[]>(static_cast<std::size_t>(limit_.load()))),
+        // The calling thread only watches, so every thread of the plan is a worker of the
+        // library, in an arena with a place kept for the calling thread's waits.
+        workers_(oneapi::tbb::global_control::max_allowed_parallelism,
+                 static_cast<std::size_t>(plan.threads) + 1),
+        stacks_(oneapi::tbb::global_control::thread_stack_size, kWorkerStackBytes),
+        arena_(plan.threads + 1, 1),
+        entry_(arena_, plan.budget) {
+    for (int g = 0; g < limit_.load(); ++g)
+      gates_[static_cast<std::size_t>(g)].store(g < ahead_ ? 1 : 2);
   }
 
-  // Begins the group that waited for the calling thread, now that `after` groups are shown,
-  // `before` having been. Whether a task was started.
-  bool LetTasksGoOn(int before, int after) {
-    if (after == before) return false;
-    shown_.store(after);
-    bool started = false;
-    for (int g = before + groups_ahead_; g < after + groups_ahead_ && g < limit_.load(); ++g) {
-      if (Claim(g)) {
-        Spawn(g);
-        started = true;
+  // Group 0 is laid out here, when the first stretch of the phase can run: the longest of all.
+  int Run(PhaseHooks& hooks) {
+    if (limit_.load() == 0 || !Lay(0)) return 0;
+    arena_.execute([this] { Settle(0); });
+    int shown = 0;
+    int calls_shown = 0;
+    const int calls = groups_.CallsPerGroup();
+    try {
+      for (;;) {
+        bool done = false;
+        {
+          std::unique_lock lock(mutex_);
+          changed_.wait_for(lock, kBreakCheckInterval, [&] { return wake_; });
+          wake_ = false;
+          done = done_;
+        }
+        hooks.BreakCheck();
+        const int before = shown;
+        const int finished = finished_.load(std::memory_order_acquire);
+        for (; shown < finished; ++shown, calls_shown = 0) groups_.Show(shown, calls_shown, calls);
+        if (!done) calls_shown = ShowUnderWay(shown, calls_shown, calls);
+        for (int g = before + ahead_; g < shown + ahead_ && g < limit_.load(); ++g) OpenGate(g);
+        if (done && shown == finished) break;
       }
+    } catch (...) {
+      tasks_.cancel();
+      arena_.execute([this] { tasks_.wait(); });
+      throw;
     }
-    return started;
+    arena_.execute([this] { tasks_.wait(); });
+    return shown;
   }
 
-  // Whether group g could take its next step now: begin (once group g - 1 has settled where it
-  // starts) or take its next stretch (once group g - 1 has taken what that stretch reads).
-  bool Ready(int g) const {
-    if (g >= limit_.load() || cancelled_.load()) return false;
-    const GroupProgress& p = progress_[static_cast<std::size_t>(g)];
-    if (!p.begun.load() && g >= shown_.load() + groups_ahead_) return false;
-    if (g == 0 && !p.begun.load()) return true;
-    if (g == 0) return p.done_time.load() < p.end;
-    const GroupProgress& before = progress_[static_cast<std::size_t>(g) - 1];
-    if (!before.begun.load()) return false;
-    const int before_done = before.done_time.load();
-    if (!p.begun.load()) return before_done >= before.settled;
-    const int from = p.done_time.load();
-    if (from >= p.end) return false;
-    return before_done >= std::min(StretchEnd(p, from) + lag_, before.end);
+ private:
+  struct StretchTask {
+    Wavefront* wavefront;
+    int group;
+    int stretch;
+    void operator()() const { wavefront->Work(group, stretch); }
+  };
+
+  GroupSlot& Slot(int g) { return ring_[static_cast<std::size_t>(g) % ring_.size()]; }
+
+  // The stretches of a group cannot outnumber what the first group's times give at the width
+  // of the plan's shortest stretch: room for them in every slot, made before any task begins.
+  void AllocateRing(int span) {
+    const auto most = static_cast<std::size_t>((span + 2) / plan_.smallest_block + 2);
+    for (GroupSlot& slot : ring_) slot.stretch = std::make_unique<Stretch[]>(most);
   }
 
-  // Makes this thread the owner of group g's next stretch if it is ready, beginning the group
-  // first where needed. The re-check after a released claim catches readiness that came while
-  // another thread held it.
-  bool Claim(int g) {
-    for (;;) {
-      if (!Ready(g)) return false;
-      GroupProgress& p = progress_[static_cast<std::size_t>(g)];
-      if (p.claimed.exchange(true)) return false;
-      if (!p.begun.load() && Ready(g)) BeginGroup(g, p);
-      if (p.begun.load() && Ready(g)) return true;
-      p.claimed.store(false);
-    }
+  // Group g's next stretch end after `from`: the stretches of group g end `lag_` times before
+  // those of group g - 1, so that a stretch waits for no more of the group before it than it
+  // reads, the one stretch that ends at the same elements. The last stretch takes in a short
+  // remainder.
+  static int StretchEnd(int from, int width, int shift, int end) {
+    const int next = from - (from + shift) % width + width;
+    return next > end - width / 2 ? end : next;
   }
 
-  void BeginGroup(int g, GroupProgress& p) {
-    if (!groups_.Begin(g)) {
-      EndAt(g);
-      return;
-    }
-    p.first = groups_.FirstTime(g);
-    p.end = groups_.EndTime(g);
-    p.settled = groups_.SettledTime(g);
-    const int span = p.end - p.first;
+  // Sets group g up and lays out its stretches, with what each waits for; group g - 1 has taken
+  // exactly its stretches up to its settle stretch. False when the threaded part ends before g.
+  bool Lay(int g) {
+    if (g >= limit_.load() || !groups_.Begin(g)) return EndAt(g);
+    const int first = groups_.FirstTime(g);
+    const int end = groups_.EndTime(g);
+    const int span = end - first;
     // Some stretches for every thread, so that a slow one holds up little of the wave; a width
     // that is a power of two changes seldom from group to group, which keeps the stretches of
     // neighbouring groups in step.
     const auto even_share = static_cast<unsigned>(span / (kStretchesPerThread * plan_.threads));
-    p.width = std::max(plan_.smallest_block, static_cast<int>(std::bit_floor(even_share)));
-    if (span < kFewestStretches * p.width) {
-      EndAt(g);
-      return;
+    const int width = std::max(plan_.smallest_block, static_cast<int>(std::bit_floor(even_share)));
+    if (span < kFewestStretches * width) return EndAt(g);
+    // On the calling thread, before any task: the room for the stretches of every group.
+    if (g == 0) AllocateRing(span);
+    GroupSlot& slot = Slot(g);
+    slot.first = first;
+    slot.end = end;
+    const int shift = static_cast<int>((static_cast<long long>(g) * lag_) % width);
+    const int settled = groups_.SettledTime(g);
+    int count = 0;
+    slot.settle_stretch = -1;
+    for (int from = first; from < end; ++count) {
+      Stretch& stretch = slot.stretch[static_cast<std::size_t>(count)];
+      stretch.end = StretchEnd(from, width, shift, end);
+      stretch.releases_from = stretch.releases_to = 0;
+      if (slot.settle_stretch < 0 && stretch.end >= settled) slot.settle_stretch = count;
+      from = stretch.end;
     }
-    p.shift = static_cast<int>((static_cast<long long>(g) * lag_) % p.width);
-    p.done_time.store(p.first);
-    p.begun.store(true);
+    slot.stretches = count;
+    if (slot.settle_stretch < 0) slot.settle_stretch = count - 1;
+    int before = 0;  // the stretch of group g - 1 that writes what stretch s reads last
+    for (int s = 0; s < count; ++s) {
+      Stretch& stretch = slot.stretch[static_cast<std::size_t>(s)];
+      int waits = 1;  // the gate for the first, the stretch before it for the others
+      if (g > 0) {
+        GroupSlot& previous = Slot(g - 1);
+        const int needed = std::min(stretch.end + lag_, previous.end);
+        while (previous.stretch[static_cast<std::size_t>(before)].end < needed) ++before;
+        if (before > previous.settle_stretch) {
+          Stretch& releaser = previous.stretch[static_cast<std::size_t>(before)];
+          if (releaser.releases_from == releaser.releases_to) releaser.releases_from = s;
+          releaser.releases_to = s + 1;
+          ++waits;
+        }
+      }
+      stretch.waiting.store(waits, std::memory_order_relaxed);
+    }
+    slot.done_time.store(first, std::memory_order_relaxed);
+    slot.group.store(g, std::memory_order_release);
+    return true;
   }
 
-  void EndAt(int g) {
+  bool EndAt(int g) {
     int limit = limit_.load();
     while (g < limit && !limit_.compare_exchange_weak(limit, g)) {
     }
+    return false;
   }
 
-  // The library hands a task to its thread by means that ThreadSanitizer does not see (it is not
-  // built with it), so the task's reading of its own two fields is left unchecked. All it goes on
-  // to read comes after a load of in_flight_, which the spawner raised before the hand-over.
-  struct Task {
-    Wavefront* wavefront;
-    int group;
-    ZELMAR_UNCHECKED_BY_THREAD_SANITIZER void operator()() const {
-      EnterComputeThread();
-      wavefront->Work(group);
+  // The group's own half of its gate: its stretches are laid out. The other half is the calling
+  // thread's leave to begin it.
+  void Settle(int g) {
+    if (gates_[static_cast<std::size_t>(g)].fetch_sub(1) == 1) {
+      Release(g, 0, nullptr);
+    } else {
+      Wake(false);  // the tasks wait for the calling thread
     }
-  };
-
-  // A task that the calling thread spawns when none is under way begins a busy spell; the task
-  // that ends it counts it off under the mutex, after which it touches nothing of this object.
-  void Spawn(int g) {
-    if (in_flight_.fetch_add(1) == 0) ++busy_starts_;
-    arena_.enqueue(Task{this, g});
   }
 
-  // Takes owned stretches one after another: after each, the group behind (which reads what was
-  // just written) goes on on this thread, and the next stretch of the same group as a new task.
-  void Work(int g) {
-    in_flight_.load(std::memory_order_acquire);
+  void OpenGate(int g) {
+    if (gates_[static_cast<std::size_t>(g)].fetch_sub(1) == 1) {
+      arena_.execute([this, g] { Release(g, 0, nullptr); });
+    }
+  }
+
+  // One of what stretch s of group g waits for is done. The stretch that this makes ready is
+  // kept in `next` for the calling task to go on with where it has none yet, or spawned.
+  void Release(int g, int s, StretchTask* next) {
+    if (Slot(g).stretch[static_cast<std::size_t>(s)].waiting.fetch_sub(1) != 1) return;
+    if (next != nullptr && next->wavefront == nullptr) {
+      *next = StretchTask{this, g, s};
+    } else {
+      tasks_.run(StretchTask{this, g, s});
+    }
+  }
+
+  // Takes stretch s of group g, then releases what waited for it, going on with one of them on
+  // this thread: first the group behind, which reads what was just written.
+  void Work(int g, int s) {
     for (;;) {
-      TakeStretch(g);
-      const bool behind = Claim(g + 1);
-      const bool same = Claim(g);
-      if (behind && same) Spawn(g);
-      if (behind) {
-        ++g;
-      } else if (!same) {
-        break;
+      GroupSlot& slot = Slot(g);
+      Stretch& stretch = slot.stretch[static_cast<std::size_t>(s)];
+      stretch.waiting.load(std::memory_order_acquire);
+      const int from = s == 0 ? slot.first : slot.stretch[static_cast<std::size_t>(s) - 1].end;
+      groups_.Run(g, from, stretch.end);
+      slot.done_time.store(stretch.end, std::memory_order_release);
+      if (s == slot.settle_stretch && Lay(g + 1)) Settle(g + 1);
+      StretchTask next{nullptr, 0, 0};
+      const int releases_from = stretch.releases_from;
+      const int releases_to = stretch.releases_to;
+      const bool last = s + 1 == slot.stretches;
+      for (int t = releases_from; t < releases_to; ++t) Release(g + 1, t, &next);
+      if (!last) {
+        Release(g, s + 1, &next);
+      } else {
+        // Group g + 1's last stretch waits for this one, so the groups end in order.
+        finished_.store(g + 1, std::memory_order_release);
+        if (g + 1 >= limit_.load()) Wake(true);
       }
-    }
-    if (in_flight_.fetch_sub(1) == 1) {
-      std::lock_guard lock(mutex_);
-      ++quiet_ends_;
-      changed_.notify_all();
+      if (next.wavefront == nullptr || context_.is_group_execution_cancelled()) return;
+      g = next.group;
+      s = next.stretch;
     }
   }
 
-  void TakeStretch(int g) {
-    GroupProgress& p = progress_[static_cast<std::size_t>(g)];
-    const int from = p.done_time.load();
-    const int to = StretchEnd(p, from);
-    if (!cancelled_.load()) groups_.Run(g, from, to);
-    p.done_time.store(to);
-    if (to == p.end) {
-      // Group g + 1 can finish between group g's last store and this one.
-      int finished = finished_groups_.load();
-      while (finished < g + 1 && !finished_groups_.compare_exchange_weak(finished, g + 1)) {
-      }
+  // The calls of group g, the next to show, in proportion to the times it has taken, short of
+  // the last call, which is shown once the group has taken all its times.
+  int ShowUnderWay(int g, int calls_shown, int calls) {
+    if (g >= limit_.load()) return calls_shown;
+    GroupSlot& slot = Slot(g);
+    if (slot.group.load(std::memory_order_acquire) != g) return calls_shown;
+    const long long taken = slot.done_time.load(std::memory_order_acquire) - slot.first;
+    const int under_way =
+        static_cast<int>(std::min<long long>(calls - 1, calls * taken / (slot.end - slot.first)));
+    if (under_way <= calls_shown) return calls_shown;
+    groups_.Show(g, calls_shown, under_way);
+    return under_way;
+  }
+
+  void Wake(bool done) {
+    {
+      const std::lock_guard lock(mutex_);
+      wake_ = true;
+      done_ = done_ || done;
     }
-    p.claimed.store(false);
+    changed_.notify_one();
   }
 
   WavefrontGroups& groups_;
@@ -243,122 +305,29 @@ class Wavefront {
   // before takes that element at time `to` + Chains() - 1, the last time of a stretch that ends at
   // `to` + lag_.
   const int lag_;
+  const int ahead_;
   std::atomic<int> limit_;
-  const int groups_ahead_;
-  std::atomic<int> shown_{0};  ///< groups the calling thread has shown
-  std::unique_ptr<GroupProgress[]> progress_;
-  std::atomic<bool> cancelled_{false};
-  std::atomic<int> in_flight_{0};
+  std::vector<GroupSlot> ring_;
+  // For each group: its leave from the calling thread and its being laid out, still to come.
+  std::unique_ptr<std::atomic<int>[]> gates_;
+  std::atomic<int> finished_{0};  ///< groups that have taken all their times
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::atomic<int> finished_groups_{0};
-  int quiet_ends_ = 0;   ///< under mutex_: busy spells ended
-  int busy_starts_ = 0;  ///< busy spells begun; only the calling thread begins them
-  oneapi::tbb::task_arena& arena_;
+  bool wake_ = false;  ///< under mutex_
+  bool done_ = false;  ///< under mutex_: the last group is done
+  const oneapi::tbb::global_control workers_;
+  const oneapi::tbb::global_control stacks_;
+  oneapi::tbb::task_arena arena_;
+  ThreadEntry entry_;
+  // A break cancels the tasks not yet begun through the group's context.
+  oneapi::tbb::task_group_context context_;
+  oneapi::tbb::task_group tasks_{context_};
 };
 
 }  // namespace
 
-// The threads, and a task for each that holds its thread until all have come: a thread that has
-// taken one cannot take another, so the library starts as many threads as the plan has. A task
-// lets go once all are there, when the wavefront begins, or after kLongestWaitForThreads, and
-// waits asleep, so as not to take a core from the calling thread's own sweeps.
-struct WavefrontThreads::Threads {
-  explicit Threads(const WavefrontPlan& wavefront_plan)
-      : plan(wavefront_plan),
-        // The calling thread only watches, so every thread of the plan is a worker of the library.
-        workers(global_control::max_allowed_parallelism,
-                static_cast<std::size_t>(wavefront_plan.threads) + 1),
-        stacks(global_control::thread_stack_size, kWorkerStackBytes),
-        arena(wavefront_plan.threads, 0),
-        asked(std::chrono::steady_clock::now()) {
-    try {
-      for (int i = 0; i < plan.threads; ++i) {
-        {
-          const std::lock_guard lock(mutex);
-          ++holds_left;
-        }
-        holds_asked.fetch_add(1);
-        arena.enqueue(Hold{this});
-      }
-    } catch (...) {
-      LetGo();
-      throw;
-    }
-  }
-
-  ~Threads() { LetGo(); }
-
-  void Release() {
-    const std::lock_guard lock(mutex);
-    released = true;
-    let_go.notify_all();
-  }
-
-  void LetGo() {
-    Release();
-    std::unique_lock lock(mutex);
-    all_let_go.wait(lock, [&] { return holds_left == 0; });
-  }
-
-  // Three in four of the threads: the library may start the last of them some milliseconds
-  // later, and they join the wavefront as they come.
-  bool Ready() const {
-    return arrived.load() >= plan.threads - plan.threads / 4 ||
-           std::chrono::steady_clock::now() - asked >= kLongestWaitForThreads;
-  }
-
-  // The task's reading of its own field is left unchecked, as for the wavefront's tasks: all it
-  // goes on to read comes after a load of holds_asked, which the constructor raised before the
-  // hand-over.
-  struct Hold {
-    Threads* threads;
-    ZELMAR_UNCHECKED_BY_THREAD_SANITIZER void operator()() const { threads->HoldThisThread(); }
-  };
-
-  // The library's threads take the holds as a phase begins, the holds being queued before any task
-  // of the wavefront. A thread that comes once the holds have let go may find them all taken (a
-  // thread let go early can take a second), so every task, not only the hold, begins with the
-  // compute-thread entry.
-  void HoldThisThread() {
-    holds_asked.load(std::memory_order_acquire);
-    EnterComputeThread();
-    std::unique_lock lock(mutex);
-    if (arrived.fetch_add(1) + 1 == plan.threads) let_go.notify_all();
-    let_go.wait_for(lock, kLongestWaitForThreads,
-                    [&] { return released || arrived.load() >= plan.threads; });
-    // After this the task touches nothing of the object.
-    if (--holds_left == 0) all_let_go.notify_all();
-  }
-
-  using global_control = oneapi::tbb::global_control;
-  // Time enough for the library to start its threads on a machine of its own.
-  static constexpr std::chrono::milliseconds kLongestWaitForThreads{4};
-
-  const WavefrontPlan plan;
-  const global_control workers;
-  const global_control stacks;
-  oneapi::tbb::task_arena arena;
-  const std::chrono::steady_clock::time_point asked;
-  std::atomic<int> holds_asked{0};
-  std::atomic<int> arrived{0};
-  std::mutex mutex;
-  std::condition_variable let_go;
-  std::condition_variable all_let_go;
-  bool released = false;  ///< under mutex
-  int holds_left = 0;     ///< under mutex
-};
-
-WavefrontThreads::WavefrontThreads(const WavefrontPlan& plan)
-    : threads_(std::make_unique<Threads>(plan)) {}
-
-WavefrontThreads::~WavefrontThreads() = default;
-
-bool WavefrontThreads::Ready() const { return threads_->Ready(); }
-
-int WavefrontThreads::RunWavefront(WavefrontGroups& groups, PhaseHooks& hooks) {
-  threads_->Release();
-  Wavefront wavefront(groups, threads_->plan, threads_->arena);
+int RunWavefront(WavefrontGroups& groups, PhaseHooks& hooks, const WavefrontPlan& plan) {
+  Wavefront wavefront(groups, plan);
   return wavefront.Run(hooks);
 }
 

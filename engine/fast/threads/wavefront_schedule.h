@@ -1,24 +1,26 @@
 #pragma once
 
 #include <cstddef>
-#include <memory>
 
 #include "engine/series_state.h"
+#include "platform/thread_budget.h"
 
 namespace zelmar {
 
 /// Whether this build has the threaded wavefront: the task library was found (ZELMAR_THREADS).
-/// Without it neither RunWavefront nor thread_plan.h is built, and every phase runs on one thread.
+/// Without it RunWavefront is not built, and every phase runs on one thread.
 #if defined(ZELMAR_THREADS)
 inline constexpr bool kEngineThreads = true;
 #else
 inline constexpr bool kEngineThreads = false;
 #endif
 
-/// How a phase is spread over threads: how many, and the shortest stretch of times one task takes.
+/// How a phase is spread over threads: how many compute (the calling thread only watches), the
+/// shortest stretch of times one task takes, and what each thread does first (none: nothing).
 struct WavefrontPlan {
   int threads = 1;
   int smallest_block = 1024;
+  ThreadBudget* budget = nullptr;
 };
 
 /// The stack of each thread of the task library: the sweeps need little.
@@ -45,39 +47,22 @@ class WavefrontGroups {
   virtual int SettledTime(int g) const = 0;
   /// Takes group g through the times from..to-1; stretches of one group come in order.
   virtual void Run(int g, int from, int to) = 0;
-  /// On the calling thread, in order of g, once group g has taken all its times: what the phase
-  /// shows of its calls (state, break checks, spinner steps). May throw.
-  virtual void Show(int g) = 0;
+  /// On the calling thread, in order of g and of the calls: what the phase shows of group g's
+  /// calls from..to-1 (state, break checks, spinner steps), as the work they stand for is done;
+  /// the last once the group has taken all its times. May throw.
+  virtual void Show(int g, int from, int to) = 0;
+  /// The calls of a group.
+  virtual int CallsPerGroup() const = 0;
 };
 
-/// The task library's threads for the threaded part of a phase. The library starts its threads
-/// slowly (a millisecond or more when it has none yet, and some of them later still), so they are
-/// asked for as the phase begins, each held asleep until all are there, while the calling thread
-/// sweeps on its own; then the wavefront begins on those that have come.
-class WavefrontThreads {
- public:
-  explicit WavefrontThreads(const WavefrontPlan& plan);
-  /// Waits for the threads still held (they let go at once).
-  ~WavefrontThreads();
-  WavefrontThreads(const WavefrontThreads&) = delete;
-  WavefrontThreads& operator=(const WavefrontThreads&) = delete;
-
-  /// Whether most threads of the plan have come, or the calling thread has waited long enough
-  /// for them (a machine that other programs keep busy).
-  bool Ready() const;
-
-  /// Sweeps groups 0, 1, ... as tasks (group, stretch of times), each run as soon as the stretch
-  /// before it in its group and the stretch it waits for in the group before are done. Meanwhile
-  /// the calling thread shows the finished groups in order and makes a break check at least every
-  /// millisecond. The tasks begin no group far beyond those shown, so that a pause of the calling
-  /// thread soon holds them too. If Show or a break check throws, the outstanding tasks are
-  /// cancelled and waited for, and the exception goes on. Returns the number of groups swept and
-  /// shown.
-  int RunWavefront(WavefrontGroups& groups, PhaseHooks& hooks);
-
- private:
-  struct Threads;
-  std::unique_ptr<Threads> threads_;
-};
+/// Sweeps groups 0, 1, ... of `groups` as tasks (group, stretch of times) of the task library on
+/// the threads of `plan`, each task spawned by the one that finishes the last of its two
+/// predecessors: the stretch before it in its group, and the stretch of the group before that
+/// writes the last elements it reads. Meanwhile the calling thread shows the groups' calls in
+/// order as the work they stand for is done, and makes a break check at least every millisecond.
+/// The tasks begin no group far beyond those shown, so that a pause of the calling thread soon
+/// holds them too. If Show or a break check throws, the tasks not begun are cancelled, those
+/// under way waited for, and the exception goes on. Returns the number of groups swept and shown.
+int RunWavefront(WavefrontGroups& groups, PhaseHooks& hooks, const WavefrontPlan& plan);
 
 }  // namespace zelmar
