@@ -35,7 +35,9 @@ constexpr int kFewestStretches = 3;
 
 // What each thread of the library does as it joins the phase's arena, before it takes a task.
 // The budget is published with a release store, so that its reading on the thread is ordered
-// after the making of this object.
+// after the making of this object; each entry is counted with a release, and the count read
+// once the library has stopped the entries (observe(false) waits for those under way), so that
+// the end of this object is ordered after every entry.
 class ThreadEntry final : public oneapi::tbb::task_scheduler_observer {
  public:
   ThreadEntry(oneapi::tbb::task_arena& arena, ThreadBudget* budget)
@@ -43,19 +45,23 @@ class ThreadEntry final : public oneapi::tbb::task_scheduler_observer {
     budget_.store(budget, std::memory_order_release);
     if (budget != nullptr) observe(true);
   }
-  ~ThreadEntry() override { observe(false); }
+  ~ThreadEntry() override {
+    observe(false);
+    entries_.load(std::memory_order_acquire);
+  }
   ThreadEntry(const ThreadEntry&) = delete;
   ThreadEntry& operator=(const ThreadEntry&) = delete;
 
   void on_scheduler_entry(bool is_worker) override {
-    if (!is_worker) return;
-    if (ThreadBudget* const budget = budget_.load(std::memory_order_acquire)) {
+    if (ThreadBudget* const budget = budget_.load(std::memory_order_acquire); is_worker && budget) {
       budget->EnterComputeThread();
     }
+    entries_.fetch_add(1, std::memory_order_release);
   }
 
  private:
   std::atomic<ThreadBudget*> budget_{nullptr};
+  std::atomic<int> entries_{0};
 };
 
 // A stretch of times of one group: a task once the stretches it waits for are done.
@@ -64,7 +70,7 @@ struct Stretch {
   /// The stretches of the next group from..to-1 wait for this one.
   int releases_from = 0;
   int releases_to = 0;
-  std::atomic<int> waiting{0};  ///< stretches not yet done that this one waits for
+  mutable std::atomic<int> waiting{0};  ///< stretches not yet done that this one waits for
 };
 
 // A group's stretches, laid out as the group begins. The slot is used again by the group
@@ -134,11 +140,17 @@ class Wavefront {
   }
 
  private:
+  // A task begins with an acquiring load of the count that the thread which spawned it brought
+  // to 0, which orders all it reads of the wavefront after what the stretches it waited for did.
   struct StretchTask {
     Wavefront* wavefront;
+    const Stretch* ready;
     int group;
     int stretch;
-    void operator()() const { wavefront->Work(group, stretch); }
+    void operator()() const {
+      ready->waiting.load(std::memory_order_acquire);
+      wavefront->Work(group, stretch);
+    }
   };
 
   GroupSlot& Slot(int g) { return ring_[static_cast<std::size_t>(g) % ring_.size()]; }
@@ -238,11 +250,12 @@ class Wavefront {
   // One of what stretch s of group g waits for is done. The stretch that this makes ready is
   // kept in `next` for the calling task to go on with where it has none yet, or spawned.
   void Release(int g, int s, StretchTask* next) {
-    if (Slot(g).stretch[static_cast<std::size_t>(s)].waiting.fetch_sub(1) != 1) return;
+    const Stretch& stretch = Slot(g).stretch[static_cast<std::size_t>(s)];
+    if (stretch.waiting.fetch_sub(1) != 1) return;
     if (next != nullptr && next->wavefront == nullptr) {
-      *next = StretchTask{this, g, s};
+      *next = StretchTask{this, &stretch, g, s};
     } else {
-      tasks_.run(StretchTask{this, g, s});
+      tasks_.run(StretchTask{this, &stretch, g, s});
     }
   }
 
@@ -252,12 +265,11 @@ class Wavefront {
     for (;;) {
       GroupSlot& slot = Slot(g);
       Stretch& stretch = slot.stretch[static_cast<std::size_t>(s)];
-      stretch.waiting.load(std::memory_order_acquire);
       const int from = s == 0 ? slot.first : slot.stretch[static_cast<std::size_t>(s) - 1].end;
       groups_.Run(g, from, stretch.end);
       slot.done_time.store(stretch.end, std::memory_order_release);
       if (s == slot.settle_stretch && Lay(g + 1)) Settle(g + 1);
-      StretchTask next{nullptr, 0, 0};
+      StretchTask next{nullptr, nullptr, 0, 0};
       const int releases_from = stretch.releases_from;
       const int releases_to = stretch.releases_to;
       const bool last = s + 1 == slot.stretches;
