@@ -75,8 +75,9 @@ struct Stretch {
   mutable std::atomic<int> waiting{0};  ///< stretches not yet done that this one waits for
 };
 
-// A group's stretches, laid out as the group begins. The slot is used again by the group
-// kRingGroups later, which can begin only once this one is over.
+// A group's stretches, laid out as the group begins. The slot is used again by the group as many
+// groups later as the ring has slots (one more than the groups the tasks may begin beyond those
+// shown), which can begin only once this one is over and shown.
 struct GroupSlot {
   std::atomic<int> group{-1};  ///< the group laid out here, published after the fields below
   int first = 0;
@@ -104,8 +105,9 @@ class Wavefront {
         stacks_(oneapi::tbb::global_control::thread_stack_size, kWorkerStackBytes),
         arena_(plan.threads + 1, 1),
         entry_(arena_, plan.budget) {
-    for (int g = 0; g < limit_.load(); ++g)
+    for (int g = 0; g < limit_.load(); ++g) {
       gates_[static_cast<std::size_t>(g)].store(g < ahead_ ? 1 : 2);
+    }
   }
 
   // Group 0 is laid out here, when the first stretch of the phase can run: the longest of all.
@@ -168,10 +170,9 @@ class Wavefront {
     Wavefront* Owner() const { return std::atomic_ref(wavefront_).load(std::memory_order_relaxed); }
     const Stretch* Ready() const { return std::atomic_ref(ready_).load(std::memory_order_relaxed); }
 
-    // NOLINTBEGIN(cppcoreguidelines-pro-type-member-init): set by Store alone, as atomics
+    // Set by Store alone, as atomics: no plain write to them.
     mutable Wavefront* wavefront_;
     mutable const Stretch* ready_;
-    // NOLINTEND(cppcoreguidelines-pro-type-member-init)
   };
 
   GroupSlot& Slot(int g) { return ring_[static_cast<std::size_t>(g) % ring_.size()]; }
@@ -179,8 +180,10 @@ class Wavefront {
   // The stretches of a group cannot outnumber what the first group's times give at the width
   // of the plan's shortest stretch: room for them in every slot, made before any task begins.
   void AllocateRing(int span) {
-    const auto most = static_cast<std::size_t>((span + 2) / plan_.smallest_block + 4);
-    for (GroupSlot& slot : ring_) slot.stretch = std::make_unique<Stretch[]>(most);
+    const int most = (span + 2) / plan_.smallest_block + 4;
+    for (GroupSlot& slot : ring_) {
+      slot.stretch = std::make_unique<Stretch[]>(static_cast<std::size_t>(most));
+    }
   }
 
   // Group g's next stretch end after `from`: the stretches of group g end `lag_` times before
