@@ -13,8 +13,8 @@ class ThreadBudget {
   /// The cores this process may run on.
   virtual int UsableCores() = 0;
   /// How many of `wanted` threads, each with a stack of `stack_bytes`, the system will give at
-  /// once and has room for. A thread once given is kept by whoever started it, so a later
-  /// answer for no more threads than an earlier one is that number again.
+  /// once and has room for, beside the threads that the engine's task library already has (it
+  /// keeps those it started, and starts new ones only beyond them).
   virtual int ThreadsGiven(int wanted, std::size_t stack_bytes) = 0;
   /// Runs on each computing thread before any of its work.
   virtual void EnterComputeThread() = 0;

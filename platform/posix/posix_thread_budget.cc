@@ -124,10 +124,16 @@ int PosixThreadBudget::UsableCores() {
 }
 
 int PosixThreadBudget::ThreadsGiven(int wanted, std::size_t stack_bytes) {
-  if (wanted <= given_) return wanted;
-  const int with_room = std::max(given_, ThreadsWithRoom(wanted, stack_bytes));
-  given_ += ThreadsTheSystemStarts(with_room - given_, stack_bytes);
-  return given_;
+  if (!limited_ && wanted <= given_) return wanted;
+  const int with_room = ThreadsWithRoom(wanted, stack_bytes);
+  const int started = ThreadsTheSystemStarts(with_room, stack_bytes);
+  // Once the system has refused a thread or the room ran short, the answer is what it gives
+  // now, beside the threads the task library already has: the library starts new threads only
+  // beyond those, up to the answer, and there is room for that many.
+  limited_ = limited_ || started < wanted;
+  if (limited_) return started;
+  given_ = std::max(given_, started);
+  return started;
 }
 
 void PosixThreadBudget::EnterComputeThread() { KeepProcessSignalsOffThisThread(); }

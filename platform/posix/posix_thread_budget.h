@@ -10,8 +10,9 @@ namespace zelmar {
 /// A thread asked for is one the system will start now (threads of a probe, started at once and
 /// joined, since the task library ends the process when it is refused one) and for which the
 /// address space has room under its limit: its stack and the allocator's arena that each thread
-/// that allocates reserves. The threads once given stay with the task library, so only those
-/// beyond them are asked for again.
+/// that allocates reserves. While the system gives every thread asked for, a later question for
+/// no more threads has the same answer without a probe; once it has refused one, each question
+/// is answered by what it gives at that moment.
 class PosixThreadBudget final : public ThreadBudget {
  public:
   int UsableCores() override;
@@ -21,6 +22,7 @@ class PosixThreadBudget final : public ThreadBudget {
 
  private:
   int given_ = 0;
+  bool limited_ = false;
 };
 
 }  // namespace zelmar
