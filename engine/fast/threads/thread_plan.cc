@@ -5,9 +5,9 @@
 namespace zelmar {
 namespace {
 
-// Below this many elements (about 18000 places) a phase is over before the threads pay for
+// Below this many elements (16384 places) a phase is over before the threads pay for
 // themselves: the task library's start and its end take about as long as the threads save.
-constexpr int kSmallestThreadedElementCount = 4500;
+constexpr int kSmallestThreadedElementCount = 4096;
 // A stretch of 256 times of sixteen chains is a few microseconds of work, well above what handing
 // a task to the library costs.
 constexpr int kSmallestBlock = 256;
