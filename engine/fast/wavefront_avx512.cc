@@ -1,0 +1,63 @@
+#include "engine/fast/wavefront.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+
+// The build targets the architecture's baseline; only the sweeps below use the 512-bit
+// instructions, and they run only after DetectVectorUnit has found them.
+#define ZELMAR_LANE_TARGET __attribute__((target("avx512f")))
+#include "engine/fast/lane_sweeps.h"
+#endif
+
+namespace zelmar {
+
+#if defined(__x86_64__)
+
+namespace {
+
+// Eight doubles to a 512-bit register: sixteen chains fill two of them.
+struct Avx512Lanes {
+  using Vector = __m512d;
+  static constexpr int kCount = 8;
+  // The masked forms of the whole-register instructions, every lane taken: the unmasked ones
+  // leave their unused source undefined, which this compiler reports as uninitialised.
+  static constexpr __mmask8 kAll = 0xff;
+
+  ZELMAR_LANE_TARGET static Vector Broadcast(double v) { return _mm512_set1_pd(v); }
+  ZELMAR_LANE_TARGET static Vector Load(const double* p) { return _mm512_load_pd(p); }
+  ZELMAR_LANE_TARGET static void Store(double* p, Vector v) { _mm512_store_pd(p, v); }
+  ZELMAR_LANE_TARGET static Vector Add(Vector a, Vector b) { return _mm512_add_pd(a, b); }
+  ZELMAR_LANE_TARGET static Vector Sub(Vector a, Vector b) { return _mm512_sub_pd(a, b); }
+  ZELMAR_LANE_TARGET static Vector Mul(Vector a, Vector b) { return _mm512_mul_pd(a, b); }
+  ZELMAR_LANE_TARGET static Vector Floor(Vector v) {
+    return _mm512_mask_roundscale_pd(v, kAll, v, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+  }
+  ZELMAR_LANE_TARGET static Vector MulAdd(Vector a, Vector b, Vector c) {
+    return _mm512_fmadd_pd(a, b, c);
+  }
+  ZELMAR_LANE_TARGET static Vector NegMulAdd(Vector a, Vector b, Vector c) {
+    return _mm512_fnmadd_pd(a, b, c);
+  }
+  ZELMAR_LANE_TARGET static Vector RotateUp(Vector v) {
+    const __m512i from = _mm512_set_epi64(6, 5, 4, 3, 2, 1, 0, 7);  // lanes (7, 0, ..., 6)
+    return _mm512_mask_permutexvar_pd(v, kAll, from, v);
+  }
+  ZELMAR_LANE_TARGET static Vector WithFirst(Vector v, double first) {
+    return _mm512_mask_mov_pd(v, 0x01, _mm512_set1_pd(first));
+  }
+  ZELMAR_LANE_TARGET static double First(Vector v) { return _mm512_cvtsd_f64(v); }
+};
+
+}  // namespace
+
+void SweepArcTan5Avx512(const ArcTan5Sweep& sweep) {
+  lane_sweeps::SweepArcTan5<Avx512Lanes>(sweep);
+}
+
+void SweepArcTan239Avx512(const ArcTan239Sweep& sweep) {
+  lane_sweeps::SweepArcTan239<Avx512Lanes>(sweep);
+}
+
+#endif  // elsewhere nothing: vector_unit.cc chooses other forms there
+
+}  // namespace zelmar
