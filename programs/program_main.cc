@@ -11,9 +11,7 @@
 #include "console/fatal_report.h"
 #include "driver/command_line.h"
 #include "driver/run.h"
-#include "engine/phases.h"
 #include "platform/posix/posix_platform.h"
-#include "platform/posix/signals.h"
 #include "platform/posix/standard_descriptors.h"
 
 namespace zelmar {
@@ -51,7 +49,6 @@ int RunFromCommandLine(const ProgramConfig& config, int argc, char** argv) {
 
 int ProgramMain(const ProgramConfig& config, int argc, char** argv) {
   OpenClosedStandardDescriptors();
-  SetComputeThreadEntry(&KeepProcessSignalsOffThisThread);
   try {
     return RunFromCommandLine(config, argc, argv);
   } catch (const std::bad_alloc&) {

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/fast/element_steps.h"
-#include "engine/fast/vector_unit.h"
-#include "engine/fast/wavefront.h"
+#include "engine/fast/kernels/element_steps.h"
+#include "engine/fast/kernels/vector_unit.h"
+#include "engine/fast/kernels/wavefront.h"
 
 #define ZELMAR_LANE_TARGET
-#include "engine/fast/lane_sweeps.h"
+#include "engine/fast/kernels/lane_sweeps.h"
 
 namespace zelmar::testing {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "engine/fast/wavefront.h"
+#include "engine/fast/kernels/wavefront.h"
 
 namespace zelmar {
 

@@ -1,4 +1,4 @@
-#include "engine/fast/wavefront.h"
+#include "engine/fast/kernels/wavefront.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -6,7 +6,7 @@
 // The build targets the architecture's baseline; only the sweeps below use the 512-bit
 // instructions, and they run only after DetectVectorUnit has found them.
 #define ZELMAR_LANE_TARGET __attribute__((target("avx512f")))
-#include "engine/fast/lane_sweeps.h"
+#include "engine/fast/kernels/lane_sweeps.h"
 #endif
 
 namespace zelmar {

@@ -25,8 +25,8 @@
 
 #include <cstdint>
 
-#include "engine/fast/element_steps.h"
-#include "engine/fast/wavefront.h"
+#include "engine/fast/kernels/element_steps.h"
+#include "engine/fast/kernels/wavefront.h"
 
 #ifndef ZELMAR_LANE_TARGET
 #error "define ZELMAR_LANE_TARGET before including lane_sweeps.h"
