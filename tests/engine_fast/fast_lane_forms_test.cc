@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/fast/kernels/element_steps.h"
+#include "engine/fast/kernels/exact_division.h"
 #include "engine/fast/kernels/vector_unit.h"
 #include "engine/fast/kernels/wavefront.h"
 
@@ -22,7 +23,8 @@ namespace zelmar::testing {
 namespace {
 
 // kCount doubles in plain C++, with the rounding of the vector instructions: one rounding per
-// product or sum, and one for a fused multiply-add.
+// sum, one for a fused multiply-add, and the quotient as the 512-bit lanes take it, the floor of
+// the exact product with the reciprocal.
 template <int kLanes>
 struct ModelLanes {
   struct Vector {
@@ -51,11 +53,11 @@ struct ModelLanes {
   static Vector Sub(Vector a, Vector b) {
     return Each([&](int i) { return a.lane[i] - b.lane[i]; });
   }
-  static Vector Mul(Vector a, Vector b) {
-    return Each([&](int i) { return a.lane[i] * b.lane[i]; });
-  }
-  static Vector Floor(Vector v) {
-    return Each([&](int i) { return std::floor(v.lane[i]); });
+  static Vector Quotient(Vector y, Vector r) {
+    return Each([&](int i) {
+      return static_cast<double>(
+          QuotientByExactProduct(static_cast<std::int64_t>(y.lane[i]), r.lane[i]));
+    });
   }
   static Vector MulAdd(Vector a, Vector b, Vector c) {
     return Each([&](int i) { return std::fma(a.lane[i], b.lane[i], c.lane[i]); });

@@ -9,8 +9,8 @@
 //     static Vector Broadcast(double);
 //     static Vector Load(const double*);   // kCount doubles, aligned to kAlignment
 //     static void Store(double*, Vector);
-//     static Vector Add(Vector, Vector), Sub(Vector, Vector), Mul(Vector, Vector);
-//     static Vector Floor(Vector);
+//     static Vector Add(Vector, Vector), Sub(Vector, Vector);
+//     static Vector Quotient(Vector y, Vector r);  // floor(y * r), as exact_division.h proves
 //     static Vector MulAdd(Vector a, Vector b, Vector c);     // a * b + c, rounded once
 //     static Vector NegMulAdd(Vector a, Vector b, Vector c);  // c - a * b, rounded once
 //     static Vector RotateUp(Vector);      // lane i + 1 takes lane i, lane 0 the last lane
@@ -50,15 +50,15 @@ struct ChainLayout {
 
 // One long-division step in each lane: the quotient of remainder * 10000 + element, and the
 // remainder y - q * d kept. Every value held in a lane is an integer below 2^51, exact in double
-// precision; see ReciprocalAbove for why the floor of one rounded product is the exact quotient.
-// Both fused multiply-adds are exact: each rounds once, and the true result is an integer below
-// 2^51.
+// precision; the lanes' Quotient is one of the double forms of exact_division.h, each proven to
+// give the exact quotient. Both fused multiply-adds are exact: each rounds once, and the true
+// result is an integer below 2^51.
 template <class Lanes>
 ZELMAR_LANE_TARGET inline typename Lanes::Vector LongDivisionStep(
     typename Lanes::Vector& remainder, typename Lanes::Vector element, typename Lanes::Vector base,
     typename Lanes::Vector divisor, typename Lanes::Vector reciprocal) {
   const typename Lanes::Vector y = Lanes::MulAdd(remainder, base, element);
-  const typename Lanes::Vector q = Lanes::Floor(Lanes::Mul(y, reciprocal));
+  const typename Lanes::Vector q = Lanes::Quotient(y, reciprocal);
   remainder = Lanes::NegMulAdd(q, divisor, y);
   return q;
 }

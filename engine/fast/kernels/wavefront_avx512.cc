@@ -19,8 +19,8 @@ namespace {
 struct Avx512Lanes {
   using Vector = __m512d;
   static constexpr int kCount = 8;
-  // The masked forms of the whole-register instructions, every lane taken: the unmasked ones
-  // leave their unused source undefined, which this compiler reports as uninitialised.
+  // The masked form of the whole-register permutation, every lane taken: the unmasked one leaves
+  // its unused source undefined, which this compiler reports as uninitialised.
   static constexpr __mmask8 kAll = 0xff;
 
   ZELMAR_LANE_TARGET static Vector Broadcast(double v) { return _mm512_set1_pd(v); }
@@ -28,9 +28,14 @@ struct Avx512Lanes {
   ZELMAR_LANE_TARGET static void Store(double* p, Vector v) { _mm512_store_pd(p, v); }
   ZELMAR_LANE_TARGET static Vector Add(Vector a, Vector b) { return _mm512_add_pd(a, b); }
   ZELMAR_LANE_TARGET static Vector Sub(Vector a, Vector b) { return _mm512_sub_pd(a, b); }
-  ZELMAR_LANE_TARGET static Vector Mul(Vector a, Vector b) { return _mm512_mul_pd(a, b); }
-  ZELMAR_LANE_TARGET static Vector Floor(Vector v) {
-    return _mm512_mask_roundscale_pd(v, kAll, v, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+  // floor(y * r) of the exact product: one fused multiply-add rounded down onto 2^52, where the
+  // doubles are the whole numbers, and 2^52 taken off again (QuotientByExactProduct). Shorter
+  // than a rounded product and its floor, on the remainders' chains.
+  ZELMAR_LANE_TARGET static Vector Quotient(Vector y, Vector r) {
+    const Vector whole = _mm512_set1_pd(0x1p52);
+    const Vector biased =
+        _mm512_fmadd_round_pd(y, r, whole, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+    return _mm512_sub_pd(biased, whole);
   }
   ZELMAR_LANE_TARGET static Vector MulAdd(Vector a, Vector b, Vector c) {
     return _mm512_fmadd_pd(a, b, c);
