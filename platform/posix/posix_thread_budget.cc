@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 
 #include "platform/posix/signals.h"
 
@@ -60,8 +62,36 @@ void* WaitAtGate(void* argument) {
   return nullptr;
 }
 
+// The threads of this process as the kernel counts them (the Threads line of
+// /proc/self/status), or -1 when it cannot be read.
+int ThreadsOfThisProcess() {
+  const int fd = open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  char text[4096] = {};
+  const ssize_t got = read(fd, text, sizeof text - 1);
+  close(fd);
+  if (got <= 0) return -1;
+  const char* const line = std::strstr(text, "\nThreads:");
+  return line == nullptr ? -1 : std::atoi(line + 9);
+}
+
+// A joined thread still counts against the limit on the user's processes for a moment after
+// the join returns, until the kernel has let it go, which it does before it takes the thread
+// from the process's list. The threads of the task library come straight after the probe, so
+// the probe waits until its own are off the list (at most some milliseconds).
+void WaitUntilLetGo(int threads_before) {
+  constexpr int kMostWaits = 2000;
+  const timespec pause{0, 50'000};
+  for (int i = 0; i < kMostWaits; ++i) {
+    const int now = ThreadsOfThisProcess();
+    if (now < 0 || now <= threads_before) return;
+    nanosleep(&pause, nullptr);
+  }
+}
+
 // How many of `wanted` threads of `stack_bytes` the system starts at once.
 int ThreadsTheSystemStarts(int wanted, std::size_t stack_bytes) {
+  const int threads_before = ThreadsOfThisProcess();
   constexpr int kMostProbed = 1024;
   pthread_t probes[kMostProbed];
   wanted = std::min(wanted, kMostProbed);
@@ -80,6 +110,7 @@ int ThreadsTheSystemStarts(int wanted, std::size_t stack_bytes) {
   pthread_cond_broadcast(&gate.opened);
   pthread_mutex_unlock(&gate.mutex);
   for (int i = 0; i < started; ++i) pthread_join(probes[i], nullptr);
+  WaitUntilLetGo(threads_before);
   return started;
 }
 

@@ -66,15 +66,18 @@ class ThreadEntry final : public oneapi::tbb::task_scheduler_observer {
 
 // A stretch of times of one group: a task once the stretches it waits for are done.
 struct Stretch {
-  int end = 0;  ///< the times before this one are taken when the stretch is done
+  int group = 0;
+  int index = 0;  ///< of the stretch in its group
+  int end = 0;    ///< the times before this one are taken when the stretch is done
   /// The stretches of the next group from..to-1 wait for this one.
   int releases_from = 0;
   int releases_to = 0;
   mutable std::atomic<int> waiting{0};  ///< stretches not yet done that this one waits for
 };
 
-// A group's stretches, laid out as the group begins. The slot is used again by the group
-// kRingGroups later, which can begin only once this one is over.
+// A group's stretches, laid out as the group begins. The slot is used again by the group as many
+// groups later as the ring has slots (one more than the groups the tasks may begin beyond those
+// shown), which can begin only once this one is over and shown.
 struct GroupSlot {
   std::atomic<int> group{-1};  ///< the group laid out here, published after the fields below
   int first = 0;
@@ -102,8 +105,9 @@ class Wavefront {
         stacks_(oneapi::tbb::global_control::thread_stack_size, kWorkerStackBytes),
         arena_(plan.threads + 1, 1),
         entry_(arena_, plan.budget) {
-    for (int g = 0; g < limit_.load(); ++g)
+    for (int g = 0; g < limit_.load(); ++g) {
       gates_[static_cast<std::size_t>(g)].store(g < ahead_ ? 1 : 2);
+    }
   }
 
   // Group 0 is laid out here, when the first stretch of the phase can run: the longest of all.
@@ -140,17 +144,35 @@ class Wavefront {
   }
 
  private:
-  // A task begins with an acquiring load of the count that the thread which spawned it brought
-  // to 0, which orders all it reads of the wavefront after what the stretches it waited for did.
-  struct StretchTask {
-    Wavefront* wavefront;
-    const Stretch* ready;
-    int group;
-    int stretch;
+  // A stretch that is ready, as a task of the library. The library makes the task object on the
+  // spawning thread and hands it over by means that ThreadSanitizer does not see, so the two
+  // pointers are written and read as atomics (no plain write to them at all), and the task then
+  // begins with an acquiring load of the count that the spawning thread brought to 0: all it
+  // reads of the wavefront is ordered after what the stretches it waited for did.
+  class StretchTask {
+   public:
+    StretchTask(Wavefront* wavefront, const Stretch* ready) { Store(wavefront, ready); }
+    StretchTask(const StretchTask& other) { Store(other.Owner(), other.Ready()); }
+    StretchTask& operator=(const StretchTask&) = delete;
+    ~StretchTask() = default;
+
     void operator()() const {
+      const Stretch* const ready = Ready();
       ready->waiting.load(std::memory_order_acquire);
-      wavefront->Work(group, stretch);
+      Owner()->Work(ready->group, ready->index);
     }
+
+   private:
+    void Store(Wavefront* wavefront, const Stretch* ready) {
+      std::atomic_ref(wavefront_).store(wavefront, std::memory_order_relaxed);
+      std::atomic_ref(ready_).store(ready, std::memory_order_relaxed);
+    }
+    Wavefront* Owner() const { return std::atomic_ref(wavefront_).load(std::memory_order_relaxed); }
+    const Stretch* Ready() const { return std::atomic_ref(ready_).load(std::memory_order_relaxed); }
+
+    // Set by Store alone, as atomics: no plain write to them.
+    mutable Wavefront* wavefront_;
+    mutable const Stretch* ready_;
   };
 
   GroupSlot& Slot(int g) { return ring_[static_cast<std::size_t>(g) % ring_.size()]; }
@@ -158,8 +180,10 @@ class Wavefront {
   // The stretches of a group cannot outnumber what the first group's times give at the width
   // of the plan's shortest stretch: room for them in every slot, made before any task begins.
   void AllocateRing(int span) {
-    const auto most = static_cast<std::size_t>((span + 2) / plan_.smallest_block + 2);
-    for (GroupSlot& slot : ring_) slot.stretch = std::make_unique<Stretch[]>(most);
+    const int most = (span + 2) / plan_.smallest_block + 4;
+    for (GroupSlot& slot : ring_) {
+      slot.stretch = std::make_unique<Stretch[]>(static_cast<std::size_t>(most));
+    }
   }
 
   // Group g's next stretch end after `from`: the stretches of group g end `lag_` times before
@@ -195,6 +219,8 @@ class Wavefront {
     slot.settle_stretch = -1;
     for (int from = first; from < end; ++count) {
       Stretch& stretch = slot.stretch[static_cast<std::size_t>(count)];
+      stretch.group = g;
+      stretch.index = count;
       stretch.end = StretchEnd(from, width, shift, end);
       stretch.releases_from = stretch.releases_to = 0;
       if (slot.settle_stretch < 0 && stretch.end >= settled) slot.settle_stretch = count;
@@ -249,13 +275,13 @@ class Wavefront {
 
   // One of what stretch s of group g waits for is done. The stretch that this makes ready is
   // kept in `next` for the calling task to go on with where it has none yet, or spawned.
-  void Release(int g, int s, StretchTask* next) {
+  void Release(int g, int s, const Stretch** next) {
     const Stretch& stretch = Slot(g).stretch[static_cast<std::size_t>(s)];
     if (stretch.waiting.fetch_sub(1) != 1) return;
-    if (next != nullptr && next->wavefront == nullptr) {
-      *next = StretchTask{this, &stretch, g, s};
+    if (next != nullptr && *next == nullptr) {
+      *next = &stretch;
     } else {
-      tasks_.run(StretchTask{this, &stretch, g, s});
+      tasks_.run(StretchTask(this, &stretch));
     }
   }
 
@@ -269,7 +295,7 @@ class Wavefront {
       groups_.Run(g, from, stretch.end);
       slot.done_time.store(stretch.end, std::memory_order_release);
       if (s == slot.settle_stretch && Lay(g + 1)) Settle(g + 1);
-      StretchTask next{nullptr, nullptr, 0, 0};
+      const Stretch* next = nullptr;
       const int releases_from = stretch.releases_from;
       const int releases_to = stretch.releases_to;
       const bool last = s + 1 == slot.stretches;
@@ -281,9 +307,9 @@ class Wavefront {
         finished_.store(g + 1, std::memory_order_release);
         if (g + 1 >= limit_.load()) Wake(true);
       }
-      if (next.wavefront == nullptr || context_.is_group_execution_cancelled()) return;
-      g = next.group;
-      s = next.stretch;
+      if (next == nullptr || context_.is_group_execution_cancelled()) return;
+      g = next->group;
+      s = next->index;
     }
   }
 
