@@ -54,6 +54,9 @@ template <typename Body>
 int InAChild(Body body) {
   const pid_t child = fork();
   if (child == 0) {
+    // A process group of its own, whose parent (this test) is in another group of the session:
+    // never an orphaned group, in which the system would drop the stop signals.
+    setpgid(0, 0);
     const rlimit no_core{0, 0};
     setrlimit(RLIMIT_CORE, &no_core);
     sigset_t none;
