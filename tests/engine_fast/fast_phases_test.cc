@@ -66,8 +66,8 @@ class FourCores final : public ThreadBudget {
 void DispatchedPhase1(SeriesState& s, PhaseHooks& h) { RunPhase1(s, h); }
 void DispatchedPhase3(SeriesState& s, PhaseHooks& h) { RunPhase3(s, h); }
 
-// The fast forms in every vector unit this processor can run, on one thread and on several, and
-// the dispatcher that the driver calls, without a thread budget and with one.
+// The fast forms this processor can run, on one thread and on several, and the dispatcher that
+// the driver calls, without a thread budget and with one.
 std::vector<FastRunner> FastRunners() {
   static FourCores budget;
   std::vector<FastRunner> runners = {
@@ -78,11 +78,15 @@ std::vector<FastRunner> FastRunners() {
        [](SeriesState& s, PhaseHooks& h) { RunPhase1Fast(s, h, VectorUnit::kPortable); },
        [](SeriesState& s, PhaseHooks& h) { RunPhase3Fast(s, h, VectorUnit::kPortable); }},
   };
-  for (const VectorUnit unit : UsableVectorUnits()) {
-    if (unit == VectorUnit::kPortable) continue;
-    runners.push_back({VectorUnitName(unit),
-                       [unit](SeriesState& s, PhaseHooks& h) { RunPhase1Fast(s, h, unit); },
-                       [unit](SeriesState& s, PhaseHooks& h) { RunPhase3Fast(s, h, unit); }});
+  if (DetectVectorUnit() == VectorUnit::kAvx2Fma) {
+    runners.push_back(
+        {"avx2", [](SeriesState& s, PhaseHooks& h) { RunPhase1Fast(s, h, VectorUnit::kAvx2Fma); },
+         [](SeriesState& s, PhaseHooks& h) { RunPhase3Fast(s, h, VectorUnit::kAvx2Fma); }});
+  }
+  if (DetectVectorUnit() == VectorUnit::kNeon) {
+    runners.push_back(
+        {"neon", [](SeriesState& s, PhaseHooks& h) { RunPhase1Fast(s, h, VectorUnit::kNeon); },
+         [](SeriesState& s, PhaseHooks& h) { RunPhase3Fast(s, h, VectorUnit::kNeon); }});
   }
   if (kEngineThreads) {
     for (const int threads : {2, 3, 7, 64}) runners.push_back(ThreadedRunner(threads));
