@@ -101,16 +101,10 @@ void ComparePhase(benchmark::State& bench, SeriesState (*start)(int), PhaseRun p
 // One element step of phase 1 is one element of one half-pass (two divisions); of phase 3, one
 // element of one call of ArcTan239Pass (four divisions).
 void BM_Phase1(benchmark::State& bench) {
-  ComparePhase(
-      bench, SeededState, RunPhase1Plain,
-      [](SeriesState& state, PhaseHooks& hooks) { RunPhase1(state, hooks); },
-      &IndexLog::Phase1Steps);
+  ComparePhase(bench, SeededState, RunPhase1Plain, RunPhase1, &IndexLog::Phase1Steps);
 }
 void BM_Phase3(benchmark::State& bench) {
-  ComparePhase(
-      bench, AfterPhase2, RunPhase3Plain,
-      [](SeriesState& state, PhaseHooks& hooks) { RunPhase3(state, hooks); },
-      &IndexLog::Phase3Steps);
+  ComparePhase(bench, AfterPhase2, RunPhase3Plain, RunPhase3, &IndexLog::Phase3Steps);
 }
 
 // ElementCount 2503 is DigitCount 10000; 16382 ZELMAR48's largest; 32765 ZELMAR_B's largest.

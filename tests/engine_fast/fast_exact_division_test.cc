@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/fast/kernels/element_steps.h"
-#include "engine/fast/kernels/exact_division.h"
+#include "engine/fast/element_steps.h"
+#include "engine/fast/exact_division.h"
 
 namespace zelmar::testing {
 namespace {

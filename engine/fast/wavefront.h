@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "engine/fast/kernels/element_steps.h"
+#include "engine/fast/element_steps.h"
 
 namespace zelmar {
 

@@ -1,4 +1,4 @@
-#include "engine/fast/kernels/vector_unit.h"
+#include "engine/fast/vector_unit.h"
 
 namespace zelmar {
 

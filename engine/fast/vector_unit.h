@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/fast/kernels/wavefront.h"
+#include "engine/fast/wavefront.h"
 
 namespace zelmar {
 
