@@ -342,6 +342,7 @@ void RunPhase1Fast(SeriesState& state, PhaseHooks& hooks, VectorUnit unit,
                  [&threads] { return !threads.Ready(); });
       Phase1Groups groups(state, hooks, unit);
       threads.RunWavefront(groups, hooks);
+      groups.FinishShowing(Phase1Groups::kPhase);
     }
   }
   RunFastPhaseLoop(state, hooks, Phase1Groups::kPhase, kCallsPerSweep, SweepFits, sweep, OneCall);

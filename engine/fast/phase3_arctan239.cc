@@ -183,6 +183,7 @@ void RunPhase3Fast(SeriesState& state, PhaseHooks& hooks, VectorUnit unit,
                  [&threads] { return !threads.Ready(); });
       Phase3Groups groups(state, hooks, unit);
       threads.RunWavefront(groups, hooks);
+      groups.FinishShowing(Phase3Groups::kPhase);
     }
   }
   RunFastPhaseLoop(state, hooks, Phase3Groups::kPhase, kChains, SweepFits, sweep, OneCall);

@@ -49,9 +49,15 @@ class SweptCallGroups : public WavefrontGroups {
   /// `phase` (ShowCalls).
   void ShowGroup(int g, int phase) {
     state_.LeadIndex = static_cast<std::int16_t>(At(g).LeadAfter());
-    ShowCalls(state_, hooks_, phase, kCallsPerGroup, DivisorBefore(g));
+    shower_.Done(phase, kCallsPerGroup, DivisorBefore(g));
   }
 
+ public:
+  /// Shows the calls of the groups shown so far that are still held back (CallShower), once the
+  /// wavefront has ended.
+  void FinishShowing(int phase) { shower_.Finish(phase); }
+
+ protected:
  private:
   SeriesState& state_;
   PhaseHooks& hooks_;
@@ -59,6 +65,7 @@ class SweptCallGroups : public WavefrontGroups {
   const std::int32_t first_divisor_;
   const int first_lead_;
   std::vector<Calls> groups_;
+  CallShower shower_{state_, hooks_};
 };
 
 }  // namespace zelmar

@@ -37,6 +37,9 @@ struct EngineForm {
   std::int32_t DigitCount;
   PhaseRun phase1;
   PhaseRun phase3;
+  /// Whether phases 1 and 3 run on several threads, the calling thread showing the steps of what
+  /// the others have done each time it looks.
+  bool threads = false;
 };
 
 void PrintTo(const EngineForm& form, std::ostream* out) { *out << form.name; }
@@ -80,20 +83,22 @@ class WatchedTerminal final : public ByteSink {
 /// break more than once since then, as the plain form does at every element it works on (an
 /// element of the normalisation may be left as it was). A step shown with no more than the one
 /// break check before it, over unchanged arrays, comes at once. The arrays are read through atomic
-/// loads, as on several threads the engine's tasks may still be writing them.
+/// loads, as on several threads the engine's tasks may still be writing them. On several threads
+/// the arrays change between any two steps, so there a step comes after work when the calling
+/// thread has looked at the others' work since the step before (its own break check, one more).
 class WorkClock final : public PhaseHooks {
  public:
   static constexpr std::int64_t kStepAfterWorkMs = FlushTimer::kIntervalMilliseconds;
 
-  WorkClock(ProgressRow& row, const SeriesState& state, std::int64_t& now)
-      : row_(row), state_(state), now_(now) {}
+  WorkClock(ProgressRow& row, const SeriesState& state, std::int64_t& now, bool threads)
+      : row_(row), state_(state), now_(now), threads_(threads) {}
 
   void BreakCheck() override {
     ++checks_since_step_;
     row_.BreakCheck();
   }
   void SpinnerStep(int phase) override {
-    const bool changed = ArraysChanged();
+    const bool changed = threads_ && (phase == 1 || phase == 3) ? false : ArraysChanged();
     if (changed || checks_since_step_ > 1) now_ += kStepAfterWorkMs;
     checks_since_step_ = 0;
     row_.SpinnerStep(phase);
@@ -124,6 +129,7 @@ class WorkClock final : public PhaseHooks {
   ProgressRow& row_;
   const SeriesState& state_;
   std::int64_t& now_;
+  const bool threads_;
   int checks_since_step_ = 0;
   std::vector<std::int32_t> sum_;
   std::vector<std::int16_t> term_;
@@ -169,7 +175,7 @@ TEST_P(ScreenInMotion, EachFlushShowsTheGlyphMovedOnAndTheCursorBelowTheProgress
 
   SeriesState state = Seeded(form.DigitCount);
   ProgressRow progress(console, SpinnerState);
-  WorkClock hooks(progress, state, now);
+  WorkClock hooks(progress, state, now, form.threads);
   const PhaseRun phases[] = {form.phase1, RunPhase2, form.phase3, RunPhase4};
   for (int p = 1; p <= 4; ++p) {
     phase = p;
@@ -185,13 +191,22 @@ TEST_P(ScreenInMotion, EachFlushShowsTheGlyphMovedOnAndTheCursorBelowTheProgress
     for (const FlushSeen& flush : terminal.flushes) {
       if (flush.phase == p) seen.push_back(flush);
     }
-    ASSERT_GE(seen.size(), 8u) << "flushes while the phase runs";
+    // On several threads the calling thread's looks are as many as the time the others take
+    // allows: fewer than one per call.
+    const bool looks = form.threads && (p == 1 || p == 3);
+    const std::size_t fewest = looks ? 4u : 8u;
+    ASSERT_GE(seen.size(), fewest) << "flushes while the phase runs";
+    // Where the calling thread shows what the others did, a flush can fall in the middle of what
+    // one look shows; the glyph may then stand at one flush, never at two in a row.
+    const std::size_t most_standing = looks ? 1 : 0;
+    std::size_t standing = 0;
     for (std::size_t f = 0; f < seen.size(); ++f) {
       EXPECT_EQ(seen[f].glyph, seen[f].expected) << "flush " << f << ": the glyph of the step";
       EXPECT_EQ(seen[f].cursor_row, 3) << "flush " << f;
       EXPECT_EQ(seen[f].cursor_column, 1) << "flush " << f;
       if (f > 0) {
-        EXPECT_NE(seen[f].glyph, seen[f - 1].glyph)
+        standing = seen[f].glyph == seen[f - 1].glyph ? standing + 1 : 0;
+        EXPECT_LE(standing, most_standing)
             << "flush " << f << ": the glyph stood still since the flush before";
       }
     }
@@ -206,20 +221,26 @@ INSTANTIATE_TEST_SUITE_P(PlainForm, ScreenInMotion,
                                                       RunPhase3Plain}),
                          FormId);
 
-// The fast form, on the calling thread alone and on several threads (at a size where it takes
-// them). It shows a whole sweep's spinner steps back to back after the sweep, so that at every
-// flush the glyph is the one of the sweep's first step: these rows wait for the fast form to
-// show each step after its share of the sweep.
-INSTANTIATE_TEST_SUITE_P(
-    DISABLED_FastForm, ScreenInMotion,
-    ::testing::Values(
-        EngineForm{"fast, one thread", "OneThread", 2000,
-                   [](SeriesState& s, PhaseHooks& h) { RunPhase1OnThreads(s, h, 1); },
-                   [](SeriesState& s, PhaseHooks& h) { RunPhase3OnThreads(s, h, 1); }},
-        EngineForm{"fast, four threads", "FourThreads", 40000,
-                   [](SeriesState& s, PhaseHooks& h) { RunPhase1OnThreads(s, h, 4); },
-                   [](SeriesState& s, PhaseHooks& h) { RunPhase3OnThreads(s, h, 4); }}),
-    FormId);
+// The fast form on the calling thread alone: the calls of each sweep are shown after its work,
+// never a whole turn of the spinner at once.
+INSTANTIATE_TEST_SUITE_P(FastForm, ScreenInMotion,
+                         ::testing::Values(EngineForm{
+                             "fast, one thread", "OneThread", 2000,
+                             [](SeriesState& s, PhaseHooks& h) { RunPhase1OnThreads(s, h, 1); },
+                             [](SeriesState& s, PhaseHooks& h) { RunPhase3OnThreads(s, h, 1); }}),
+                         FormId);
+
+// On several threads (at a size where it takes them) the calling thread shows at each look the
+// groups finished since the look before, each group's calls held back as on one thread; a look
+// that finds four groups finished still shows a whole turn. This row waits for the looks to hold
+// back across groups.
+INSTANTIATE_TEST_SUITE_P(DISABLED_FastFormOnThreads, ScreenInMotion,
+                         ::testing::Values(EngineForm{
+                             "fast, four threads", "FourThreads", 40000,
+                             [](SeriesState& s, PhaseHooks& h) { RunPhase1OnThreads(s, h, 4); },
+                             [](SeriesState& s, PhaseHooks& h) { RunPhase3OnThreads(s, h, 4); },
+                             true}),
+                         FormId);
 
 }  // namespace
 }  // namespace zelmar::testing
