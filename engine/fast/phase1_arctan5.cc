@@ -284,9 +284,10 @@ class Phase1Groups final : public SweptCallGroups<SweptCalls, kChains, kCallsPer
     return true;
   }
 
-  void Show(int g) override {
-    state().TailIndex = static_cast<std::int16_t>(TailBefore(g + 1));
-    ShowGroup(g, kPhase);
+  void Show(int g) override { ShowGroups(g, g + 1); }
+  void ShowGroups(int from, int to) override {
+    state().TailIndex = static_cast<std::int16_t>(TailBefore(to));
+    ShowGroupsAtOnce(from, to, kPhase);
   }
 
  private:

@@ -144,7 +144,8 @@ class Phase3Groups final : public SweptCallGroups<SweptCalls, kChains, kChains> 
     return true;
   }
 
-  void Show(int g) override { ShowGroup(g, kPhase); }
+  void Show(int g) override { ShowGroups(g, g + 1); }
+  void ShowGroups(int from, int to) override { ShowGroupsAtOnce(from, to, kPhase); }
 
  private:
   // LeadIndex moves on by at least two elements per call.

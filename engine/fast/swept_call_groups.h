@@ -45,11 +45,12 @@ class SweptCallGroups : public WavefrontGroups {
   /// Divisor as the first call of group g begins.
   std::int32_t DivisorBefore(int g) const { return first_divisor_ + 4 * kCallsPerGroup * g; }
 
-  /// LeadIndex where group g leaves it, then what the plain form shows of the group's calls in
-  /// `phase` (ShowCalls).
-  void ShowGroup(int g, int phase) {
-    state_.LeadIndex = static_cast<std::int16_t>(At(g).LeadAfter());
-    shower_.Done(phase, kCallsPerGroup, DivisorBefore(g));
+  /// LeadIndex where group to - 1 leaves it, then the calls of groups from..to-1 shown as one
+  /// showing of the CallShower, so that a look that finds several groups finished still moves the
+  /// glyph on.
+  void ShowGroupsAtOnce(int from, int to, int phase) {
+    state_.LeadIndex = static_cast<std::int16_t>(At(to - 1).LeadAfter());
+    shower_.Done(phase, (to - from) * kCallsPerGroup, DivisorBefore(from));
   }
 
  public:
@@ -57,7 +58,6 @@ class SweptCallGroups : public WavefrontGroups {
   /// wavefront has ended.
   void FinishShowing(int phase) { shower_.Finish(phase); }
 
- protected:
  private:
   SeriesState& state_;
   PhaseHooks& hooks_;

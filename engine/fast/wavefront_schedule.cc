@@ -83,7 +83,10 @@ class Wavefront {
         const int finished = finished_groups_.load();
         hooks.BreakCheck();
         const int shown_before = shown;
-        while (shown < finished) groups_.Show(shown++);
+        if (shown < finished) {
+          groups_.ShowGroups(shown, finished);
+          shown = finished;
+        }
         if (LetTasksGoOn(shown_before, shown)) continue;
         if (quiet && shown == finished) return shown;
       }

@@ -48,6 +48,11 @@ class WavefrontGroups {
   /// On the calling thread, in order of g, once group g has taken all its times: what the phase
   /// shows of its calls (state, break checks, spinner steps). May throw.
   virtual void Show(int g) = 0;
+  /// What the phase shows of groups from..to-1 at one look of the calling thread, in order: by
+  /// default each as Show does.
+  virtual void ShowGroups(int from, int to) {
+    for (int g = from; g < to; ++g) Show(g);
+  }
 };
 
 /// The task library's threads for the threaded part of a phase. The library starts its threads

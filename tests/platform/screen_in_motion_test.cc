@@ -231,10 +231,8 @@ INSTANTIATE_TEST_SUITE_P(FastForm, ScreenInMotion,
                          FormId);
 
 // On several threads (at a size where it takes them) the calling thread shows at each look the
-// groups finished since the look before, each group's calls held back as on one thread; a look
-// that finds four groups finished still shows a whole turn. This row waits for the looks to hold
-// back across groups.
-INSTANTIATE_TEST_SUITE_P(DISABLED_FastFormOnThreads, ScreenInMotion,
+// groups finished since the look before, as one showing.
+INSTANTIATE_TEST_SUITE_P(FastFormOnThreads, ScreenInMotion,
                          ::testing::Values(EngineForm{
                              "fast, four threads", "FourThreads", 40000,
                              [](SeriesState& s, PhaseHooks& h) { RunPhase1OnThreads(s, h, 4); },
