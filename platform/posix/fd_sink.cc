@@ -32,12 +32,14 @@ int WriteAll(int fd, std::string_view bytes) {
 }
 
 int TerminalSink::Write(std::string_view bytes) {
-  // The stop for background output is held off from the look to the end of the write: a process
-  // put in the background between them (Ctrl+Z, then bg) finishes this write instead of being
-  // stopped by it, and writes nothing more there.
+  // The stops are held off from the look to the end of the write: Ctrl+Z during the write takes
+  // effect once the write is done, while the terminal is still the program's, so that no part of
+  // the write comes out once the shell has the screen again (after `bg` the next write looks
+  // and draws nothing). The stop for background output is held off too.
   sigset_t background_output, previous;
   sigemptyset(&background_output);
   sigaddset(&background_output, SIGTTOU);
+  sigaddset(&background_output, SIGTSTP);
   pthread_sigmask(SIG_BLOCK, &background_output, &previous);
   int error = 0;
   if (!InForeground(fd_)) {
