@@ -165,6 +165,13 @@ class ShellJobControl : public ::testing::TestWithParam<Trial> {
     })) << "the shell reports the job stopped";
     tmux.Type("bg");
     tmux.Keys({"Enter"});
+    // The shell's prompt again, below its job line: a command typed before it would come out
+    // after the prompt on one row.
+    ASSERT_TRUE(testing::HoldUntil(file, seam, program, [this] {
+      s = tmux.Capture();
+      const int bg = s.FindRow("$ bg");
+      return bg != 0 && s.cursor_row > bg + 1 && s.Row(s.cursor_row) == "$";
+    })) << s.Dump();
     tmux.Type(kShellCommand);
     tmux.Keys({"Enter"});
     ASSERT_TRUE(testing::HoldUntil(file, seam, program, [this] {
