@@ -158,6 +158,9 @@ std::string FormId(const ::testing::TestParamInfo<EngineForm>& form) { return fo
 
 TEST_P(ScreenInMotion, EachFlushShowsTheGlyphMovedOnAndTheCursorBelowTheProgressRow) {
   const EngineForm& form = GetParam();
+#ifdef ZELMAR_EMULATED
+  if (form.threads) GTEST_SKIP() << "the emulator's threads give the calling thread few looks";
+#endif
   int phase = 0;
   std::int16_t SpinnerState = 0;
   std::int64_t now = 0;

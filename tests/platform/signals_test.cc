@@ -114,6 +114,9 @@ std::vector<int> SignalsThatEndAProcessByDefault() {
 }
 
 TEST(SignalHandlersTest, EverySignalThatEndsAProcessMeetsItsHandler) {
+#ifdef ZELMAR_EMULATED
+  GTEST_SKIP() << "the emulator delivers the signals, not the system";
+#endif
   const std::vector<int> ending = SignalsThatEndAProcessByDefault();
   // The list found is the system's, not a copy of the program's: it holds the usual ones.
   for (const int known :
@@ -141,6 +144,9 @@ TEST(SignalHandlersTest, EverySignalThatEndsAProcessMeetsItsHandler) {
 }
 
 TEST(SignalHandlersTest, ABreakOrTerminatingSignalIgnoredAtTheStartStaysIgnored) {
+#ifdef ZELMAR_EMULATED
+  GTEST_SKIP() << "the emulator delivers the signals, not the system";
+#endif
   for (const int signal_number : {SIGINT, SIGHUP, SIGTERM, SIGUSR1, SIGRTMIN}) {
     EXPECT_EQ(RaisedAfterTheHandlers(signal_number, /*ignored_at_start=*/true), kNothingRecorded)
         << Name(signal_number);
@@ -148,6 +154,9 @@ TEST(SignalHandlersTest, ABreakOrTerminatingSignalIgnoredAtTheStartStaysIgnored)
 }
 
 TEST(SignalHandlersTest, TheStopSignalFromTheKeyboardStopsTheProcess) {
+#ifdef ZELMAR_EMULATED
+  GTEST_SKIP() << "the emulator delivers the signals, not the system";
+#endif
   // The terminal is given back and the default action stops the child, which is then killed.
   EXPECT_EQ(RaisedAfterTheHandlers(SIGTSTP), -1);
 }
