@@ -68,6 +68,9 @@ class PhaseScreenTest : public TerminalRunTest {
 };
 
 TEST_F(PhaseScreenTest, CursorStandsBelowTheProgressRowWhileThePhasesRun) {
+#ifdef ZELMAR_SANITIZED_PROGRAMS
+  GTEST_SKIP() << "on one core the sanitizers' programs take longer than a look may wait";
+#endif
   StartHeldRunOnOneCore();
   PaneScreen s;
   ASSERT_TRUE(tmux.WaitFor(
@@ -100,6 +103,9 @@ TEST_F(PhaseScreenTest, CursorStandsBelowTheProgressRowWhileThePhasesRun) {
 }
 
 TEST_F(PhaseScreenTest, SmallWindowShowsTheProgressRowTurningAndCompletesItOnce) {
+#ifdef ZELMAR_SANITIZED_PROGRAMS
+  GTEST_SKIP() << "on one core the sanitizers' programs take longer than a look may wait";
+#endif
   // Shorter than the console, and wide enough that no line of the run wraps: the window's history
   // keeps the whole run.
   tmux.Resize(100, 20);
