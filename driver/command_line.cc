@@ -1,6 +1,5 @@
 #include "driver/command_line.h"
 
-#include <cstdio>
 #include <utility>
 
 #include "console/line_editor.h"
@@ -32,22 +31,6 @@ std::string UsageText(std::string_view program) {
   text += "Without REPLY the program asks. The manual page " + name + "(1) has the keys, the\n";
   text += "messages and the exit statuses.\n";
   return text;
-}
-
-// The argument as it can be shown in a message: bytes outside printable ASCII as \xNN.
-std::string Quoted(std::string_view argument) {
-  std::string quoted = "'";
-  for (const char c : argument) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte < 0x7F) {
-      quoted.push_back(c);
-    } else {
-      char escaped[5];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned>(byte));
-      quoted += escaped;
-    }
-  }
-  return quoted + "'";
 }
 
 CommandLine Printing(Action action, std::string output) {
@@ -114,8 +97,8 @@ CommandLine ReadCommandLine(std::string_view program, std::string_view version,
         return UsageError(program, scanned.message);
       case ScannedArgument::Kind::kOperand:
         if (reply) {
-          return UsageError(program, "one reply only; " + Quoted(scanned.argument) + " follows " +
-                                         Quoted(*reply));
+          return UsageError(program, "one reply only; " + QuotedArgument(scanned.argument) +
+                                         " follows " + QuotedArgument(*reply));
         }
         reply = scanned.argument;
         break;
@@ -124,8 +107,8 @@ CommandLine ReadCommandLine(std::string_view program, std::string_view version,
 
   if (!reply) return CommandLine{};
   if (const std::string refusal = RefusalOfReply(*reply); !refusal.empty()) {
-    return UsageError(
-        program, "the reply " + Quoted(*reply) + " " + refusal + "; the prompt would ask again");
+    return UsageError(program, "the reply " + QuotedArgument(*reply) + " " + refusal +
+                                   "; the prompt would ask again");
   }
   CommandLine command_line;
   command_line.reply = std::string(FirstCharacters(*reply, LineEditor::kLongestReply));

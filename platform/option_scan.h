@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -15,5 +16,21 @@ struct ScannedArgument {
   std::string_view argument;  ///< the argument as given
   std::string message;        ///< kRefused: why, in the scanner's words
 };
+
+/// An argument as a message shows it, in single quotes, bytes outside printable ASCII as \xNN.
+inline std::string QuotedArgument(std::string_view argument) {
+  std::string quoted = "'";
+  for (const char c : argument) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7F) {
+      quoted.push_back(c);
+    } else {
+      char escaped[5];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned>(byte));
+      quoted += escaped;
+    }
+  }
+  return quoted + "'";
+}
 
 }  // namespace zelmar

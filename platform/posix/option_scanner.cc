@@ -3,7 +3,6 @@
 #include <getopt.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 
 namespace zelmar {
@@ -21,22 +20,6 @@ constexpr const char* kShortOptions = "-:0123456789.";
 
 bool StartsANumber(int code) { return (code >= '0' && code <= '9') || code == '.'; }
 
-// The argument as it can be shown in a message: bytes outside printable ASCII as \xNN.
-std::string Quoted(std::string_view argument) {
-  std::string quoted = "'";
-  for (const char c : argument) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte < 0x7F) {
-      quoted.push_back(c);
-    } else {
-      char escaped[5];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned>(byte));
-      quoted += escaped;
-    }
-  }
-  return quoted + "'";
-}
-
 // The message for a refused option, in getopt_long's words. `argument` is the argument that held
 // it; `code` is the short option's character when that was what getopt_long refused.
 std::string RefusalOfOption(std::string_view argument, int code,
@@ -53,7 +36,7 @@ std::string RefusalOfOption(std::string_view argument, int code,
       }
     }
   }
-  return "unrecognized option " + Quoted(argument);
+  return "unrecognized option " + QuotedArgument(argument);
 }
 
 // getopt_long reads a copy of the arguments from `first` on, the program's name before them.
