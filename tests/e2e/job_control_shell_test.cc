@@ -158,8 +158,9 @@ class ShellJobControl : public ::testing::TestWithParam<Trial> {
   /// Ctrl+Z, then `bg`, then a command of the shell's own while the program runs on behind it.
   void StopAndResumeInTheBackground() {
     tmux.Keys({"C-z"});
+    // Nothing is taken from a held result file until `fg`: the run stays where the stop met it.
     // "Stopped" from bash and dash, "suspended" from zsh.
-    ASSERT_TRUE(testing::HoldUntil(file, seam, program, [this] {
+    ASSERT_TRUE(testing::HoldStillUntil(seam, program, [this] {
       const PaneScreen p = tmux.Capture();
       return p.FindRow("Stopped") != 0 || p.FindRow("suspended") != 0;
     })) << "the shell reports the job stopped";
@@ -167,14 +168,14 @@ class ShellJobControl : public ::testing::TestWithParam<Trial> {
     tmux.Keys({"Enter"});
     // The shell's prompt again, below its job line: a command typed before it would come out
     // after the prompt on one row.
-    ASSERT_TRUE(testing::HoldUntil(file, seam, program, [this] {
+    ASSERT_TRUE(testing::HoldStillUntil(seam, program, [this] {
       s = tmux.Capture();
       const int bg = s.FindRow("$ bg");
       return bg != 0 && s.cursor_row > bg + 1 && s.Row(s.cursor_row) == "$";
     })) << s.Dump();
     tmux.Type(kShellCommand);
     tmux.Keys({"Enter"});
-    ASSERT_TRUE(testing::HoldUntil(file, seam, program, [this] {
+    ASSERT_TRUE(testing::HoldStillUntil(seam, program, [this] {
       s = tmux.Capture();
       return HasRow(s, kShellOutput);
     })) << s.Dump();

@@ -85,10 +85,11 @@ class SuspendAtStage : public ::testing::TestWithParam<RunStage> {
     ASSERT_TRUE(testing::HoldAtStage(stage, tmux, file, seam, program))
         << "held at " << StageName(stage);
 
-    // Ctrl+Z, as the shell would pass it on. At the result file the run stops at its next break
-    // check, which comes once it can write on.
+    // Ctrl+Z, as the shell would pass it on. Held in its result file, the run stops in the wait
+    // for room; were the file read meanwhile, it could reach its end before the stop came.
     ASSERT_EQ(kill(helper, SIGUSR1), 0);
-    ASSERT_TRUE(Hold([this] { return Report().size() >= 4; })) << "the program stops";
+    ASSERT_TRUE(testing::HoldStillUntil(seam, program, [this] { return Report().size() >= 4; }))
+        << "the program stops";
     EXPECT_EQ(Report()[2], "stopped by signal " + std::to_string(SIGTSTP));
     EXPECT_EQ(Report()[3], "terminal as before") << "while the program is stopped";
     EXPECT_TRUE(tmux.ModesAsBefore()) << "while the program is stopped";

@@ -140,6 +140,13 @@ class LimitAtStage : public testing::StageMatrix<Trial> {
   /// Waits for the end of the run, pressing a key at a closing prompt; its exit status, and in
   /// `report` the message of the fatal-error report on the screen before it ended, if any.
   int WaitForTheEnd(std::string& report, PaneScreen& s) {
+    if (stage() == RunStage::kClosingPrompt) {
+      // The key that ends the run was pressed as it was let go; the break's closing prompt stays
+      // on the screen after the end, so a second key would go to the shell.
+      const int status = tmux.WaitForExit(&s);
+      report = ReportOnScreen(s);
+      return status;
+    }
     const auto at_the_end = [](const PaneScreen& p) {
       return p.FindRow("EXIT") != 0 || p.FindRow("Hit any key to return to system") != 0;
     };

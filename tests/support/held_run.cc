@@ -158,20 +158,34 @@ const std::string& HeldResultFile::Finish() {
   return bytes_;
 }
 
-bool HoldUntil(HeldResultFile& file, const WaitSeam& seam, int pid,
-               const std::function<bool()>& held) {
+namespace {
+
+/// Waits until `held()`, reading `file` (when not null) whenever the program waits for room in it.
+bool WaitUntilHeld(HeldResultFile* file, const WaitSeam& seam, int pid,
+                   const std::function<bool()>& held) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   for (;;) {
     const std::size_t mark = seam.Mark();
     if (held()) return true;
     if (!StillRuns(pid) || std::chrono::steady_clock::now() > deadline) return false;
-    if (file.Full(seam)) {
-      file.ReadSome(&seam);
+    if (file != nullptr && file->Full(seam)) {
+      file->ReadSome(&seam);
       continue;
     }
     // A look again at what `held` watches (the screen shows without a word from the seam).
     seam.WaitForNews(mark, std::chrono::milliseconds(20));
   }
+}
+
+}  // namespace
+
+bool HoldUntil(HeldResultFile& file, const WaitSeam& seam, int pid,
+               const std::function<bool()>& held) {
+  return WaitUntilHeld(&file, seam, pid, held);
+}
+
+bool HoldStillUntil(const WaitSeam& seam, int pid, const std::function<bool()>& held) {
+  return WaitUntilHeld(nullptr, seam, pid, held);
 }
 
 }  // namespace zelmar::testing

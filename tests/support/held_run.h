@@ -106,4 +106,9 @@ class HeldResultFile {
 bool HoldUntil(HeldResultFile& file, const WaitSeam& seam, int pid,
                const std::function<bool()>& held);
 
+/// Waits until `held()` is true, taking nothing from the result file: a run held in its writing
+/// stays there, so that what the trial does meanwhile (a stop, `bg`) meets it where it is and not
+/// at the end of its file; false as HoldUntil.
+bool HoldStillUntil(const WaitSeam& seam, int pid, const std::function<bool()>& held);
+
 }  // namespace zelmar::testing
