@@ -110,9 +110,7 @@ class InTheBackground : public testing::StageMatrix<Trial> {
   /// run stays held where it is meanwhile, however long the helper takes: nothing is read from its
   /// files (a stop or a continue reaches it in its wait, which lets the signals in).
   bool ReportHolds(const std::string& line) {
-    testing::ScratchFolder unused_folder;
-    testing::HeldResultFile unused(unused_folder / "unused.fifo");
-    return testing::HoldUntil(unused, seam, helper, [&] {
+    return testing::HoldStillUntil(seam, helper, [&] {
       for (const std::string& seen : Report()) {
         if (seen == line) return true;
       }

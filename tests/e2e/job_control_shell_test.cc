@@ -187,6 +187,26 @@ class ShellJobControl : public ::testing::TestWithParam<Trial> {
         << s.Dump();
   }
 
+  /// With the closing prompt waiting in the background: nothing of it drawn over the shell's
+  /// lines, and once `fg` has given the terminal back the report's row `report` and the closing
+  /// prompt, the shell's lines gone.
+  void ExpectTheReportOnlyInTheForeground(const std::string& report) {
+    s = tmux.Capture();
+    EXPECT_EQ(s.FindRow("Hit any key to return to system"), 0)
+        << "nothing drawn in the background\n"
+        << s.Dump();
+    EXPECT_TRUE(HasRow(s, kShellOutput)) << s.Dump();
+    tmux.Run("fg");
+    ASSERT_TRUE(tmux.WaitFor(
+        [&report](const PaneScreen& p) {
+          return p.FindRow(report) != 0 && p.FindRow("Hit any key to return to system") != 0 &&
+                 !HasRow(p, kShellOutput);
+        },
+        &s))
+        << "the report and the closing prompt, once in the foreground\n"
+        << s.Dump();
+  }
+
   /// Lets the held run write on to its end.
   void Release() {
     file.Release();
@@ -322,19 +342,7 @@ TEST_P(BreakInTheBackground, ShowsItsReportOnceInTheForeground) {
   // The break ends the held write; the closing prompt then waits, in the background.
   ASSERT_TRUE(testing::HoldUntil(file, seam, program,
                                  [&] { return testing::WaitsForAKey(seam, sent_at); }));
-  s = tmux.Capture();
-  EXPECT_EQ(s.FindRow("Hit any key to return to system"), 0) << "nothing drawn in the background\n"
-                                                             << s.Dump();
-  EXPECT_TRUE(HasRow(s, kShellOutput)) << s.Dump();
-  tmux.Run("fg");
-  ASSERT_TRUE(tmux.WaitFor(
-      [](const PaneScreen& p) {
-        return p.FindRow("*Break*") != 0 && p.FindRow("Hit any key to return to system") != 0 &&
-               !HasRow(p, kShellOutput);
-      },
-      &s))
-      << "the report and the closing prompt, once in the foreground\n"
-      << s.Dump();
+  ASSERT_NO_FATAL_FAILURE(ExpectTheReportOnlyInTheForeground("*Break*"));
   EXPECT_TRUE(WaitForKeysTaken()) << TerminalModes();
   Release();
   EXPECT_EQ(PressKeysUntilTheEnd(), 0) << s.Dump();
@@ -366,19 +374,8 @@ TEST_P(FatalErrorInTheBackground, ShowsItsReportOnceInTheForeground) {
   ASSERT_TRUE(testing::HoldUntil(file, seam, program, [this] {
     return testing::WaitsForAKey(seam);
   })) << "the closing prompt waits, in the background";
-  s = tmux.Capture();
-  EXPECT_EQ(s.FindRow("Hit any key to return to system"), 0) << "nothing drawn in the background\n"
-                                                             << s.Dump();
-  EXPECT_TRUE(HasRow(s, kShellOutput)) << s.Dump();
-  tmux.Run("fg");
-  ASSERT_TRUE(tmux.WaitFor(
-      [](const PaneScreen& p) {
-        return p.FindRow("Device I/O error in module ZELMAR_B") != 0 &&
-               p.FindRow("Hit any key to return to system") != 0 && !HasRow(p, kShellOutput);
-      },
-      &s))
-      << "the report and the closing prompt, once in the foreground\n"
-      << s.Dump();
+  ASSERT_NO_FATAL_FAILURE(
+      ExpectTheReportOnlyInTheForeground("Device I/O error in module ZELMAR_B"));
   EXPECT_TRUE(WaitForKeysTaken()) << TerminalModes();
   EXPECT_EQ(PressKeysUntilTheEnd(), 1) << "the fatal-error status\n" << s.Dump();
   tmux.Keys({"C-u"});

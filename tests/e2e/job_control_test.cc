@@ -57,6 +57,17 @@ class SuspendAtStage : public ::testing::TestWithParam<RunStage> {
     return testing::HoldUntil(file, seam, ProgramPid(), held);
   }
 
+  /// Lets a run held at the prompt or in a pause go on: a short request, or the key that ends the
+  /// pause.
+  void TypeWhatTheStageWaitsFor() {
+    if (stage == RunStage::kPrompt) {
+      tmux.Type("52");
+      tmux.Keys({"Enter"});
+    } else if (stage == RunStage::kPause) {
+      tmux.Type("q");
+    }
+  }
+
   bool WaitForScreen(const std::function<bool(const PaneScreen&)>& done, PaneScreen& last) {
     return tmux.WaitFor(done, &last);
   }
@@ -121,22 +132,8 @@ TEST_P(SuspendAtStage, StopGivesTheTerminalBackAndContinueFinishesTheRun) {
     ASSERT_TRUE(Hold([&] { return WaitsForAKey(seam, resumed_at); }))
         << "waits for a key again after the resume";
   }
-  switch (stage) {
-    case RunStage::kPrompt:
-      tmux.Type("52");
-      tmux.Keys({"Enter"});
-      break;
-    case RunStage::kPause:
-      tmux.Type("q");  // ends the pause
-      break;
-    case RunStage::kClosingPrompt:
-      tmux.Type("x");
-      break;
-    case RunStage::kPhase:
-    case RunStage::kResultFile:
-    case RunStage::kAwaitingReader:
-      break;
-  }
+  TypeWhatTheStageWaitsFor();
+  if (stage == RunStage::kClosingPrompt) tmux.Type("x");
   file.Release();
   const int status = tmux.WaitForExit(&s);
   EXPECT_EQ(status, 0) << "the helper saw every step as it should\n" << s.Dump();
@@ -252,17 +249,7 @@ TEST_P(HandedTheTerminal, WithoutAContinueTheRunTakesTheKeyboardAndRedraws) {
       s))
       << "the whole console again\n"
       << before_the_hand.Dump() << s.Dump();
-  switch (stage) {
-    case RunStage::kPrompt:
-      tmux.Type("52");
-      tmux.Keys({"Enter"});
-      break;
-    case RunStage::kPause:
-      tmux.Type("q");  // ends the pause
-      break;
-    default:
-      break;
-  }
+  TypeWhatTheStageWaitsFor();
   file.Release();
   if (stage == RunStage::kClosingPrompt) {
     // The closing prompt, handed the keyboard, waits for a key again.
