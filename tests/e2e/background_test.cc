@@ -82,6 +82,29 @@ Trial At(RunStage stage, Way way, testing::Shell shell, bool started_in_backgrou
   trial.shell = shell;
   trial.way = way;
   trial.started_in_background = started_in_background;
+  // A break, sent or typed, ends the run normally (at the closing prompt it is a key like any
+  // other); the other ways with their signal's status and no closing prompt.
+  switch (way) {
+    case Way::kTerminate:
+      trial.expected.status = 128 + SIGTERM;
+      break;
+    case Way::kHangUpSignal:
+    case Way::kHangUp:
+    case Way::kHangUpAfterKeys:
+      trial.expected.status = 128 + SIGHUP;
+      break;
+    case Way::kBreakSignal:
+    case Way::kForegroundThenBreak:
+      trial.expected.status = 0;
+      break;
+  }
+  if (trial.expected.status != 0 && stage != RunStage::kClosingPrompt) {
+    trial.expected.screen = ScreenAtTheEnd::kNoClosingPrompt;
+  }
+  // Held before the phases end, the run leaves no file.
+  trial.expected.file = stage == RunStage::kPrompt || stage == RunStage::kPhase
+                            ? FileAtTheEnd::kNothing
+                            : FileAtTheEnd::kPrefix;
   return trial;
 }
 
@@ -188,15 +211,15 @@ class InTheBackground : public testing::StageMatrix<Trial> {
         testing::GoneBy(program, std::chrono::steady_clock::now() + std::chrono::seconds(20)));
   }
 
-  /// Ends the run in the trial's way; the exit status that way calls for.
-  int EndTheRun() {
+  /// Ends the run in the trial's way.
+  void EndTheRun() {
     switch (trial().way) {
       case Way::kTerminate:
         kill(program, SIGTERM);
-        return 128 + SIGTERM;
+        return;
       case Way::kHangUpSignal:
         kill(program, SIGHUP);
-        return 128 + SIGHUP;
+        return;
       case Way::kHangUpAfterKeys:
         // Keys typed for the foreground job, which the run in the background tries to read and
         // must leave to it.
@@ -207,11 +230,11 @@ class InTheBackground : public testing::StageMatrix<Trial> {
         gone_after_the_hang_up =
             testing::GoneBy(program, std::chrono::steady_clock::now() + std::chrono::seconds(20));
         EXPECT_TRUE(gone_after_the_hang_up) << "the run ends by itself once its terminal has gone";
-        return 128 + SIGHUP;
+        return;
       case Way::kBreakSignal: {
         const std::size_t sent_at = seam.Mark();
         kill(program, SIGINT);
-        if (trial().stage == RunStage::kClosingPrompt) return 0;  // a key like any other there
+        if (trial().stage == RunStage::kClosingPrompt) return;  // a key like any other there
         EXPECT_TRUE(Hold([&] { return testing::WaitsForAKey(seam, sent_at); }))
             << "the run told " << seam.Events();
         EXPECT_TRUE(tmux.ModesAsBefore()) << "the closing prompt waits in the background";
@@ -230,7 +253,7 @@ class InTheBackground : public testing::StageMatrix<Trial> {
         EXPECT_TRUE(HasTheKeyboard(foreground_at))
             << "back in the foreground, it takes the keyboard";
         PressKeyAtTheClosingPrompt(foreground_at);
-        return 0;
+        return;
       }
       case Way::kForegroundThenBreak: {
         const std::size_t foreground_at = seam.Mark();
@@ -250,10 +273,9 @@ class InTheBackground : public testing::StageMatrix<Trial> {
           EXPECT_NE(s.FindRow("*Break*"), 0) << s.Dump();
           PressKeyAtTheClosingPrompt(break_at);
         }
-        return 0;
+        return;
       }
     }
-    return -1;
   }
 
   int helper = 0;
@@ -263,31 +285,30 @@ class InTheBackground : public testing::StageMatrix<Trial> {
 
 TEST_P(InTheBackground, EndsAsTheWaySaysWithTheTerminalGivenBack) {
   ASSERT_NO_FATAL_FAILURE(PutInTheBackgroundAtTheStage());
-  const int status = EndTheRun();
+  EndTheRun();
+  const std::string status_line = "exit status " + std::to_string(trial().expected.status);
   if (trial().way == Way::kHangUp || trial().way == Way::kHangUpAfterKeys) {
+    // The terminal has gone, and the screen with it: the helper tells how the run ended.
     Release();
     if (gone_after_the_hang_up) {
-      EXPECT_TRUE(ReportHolds("exit status " + std::to_string(status))) << ReportDump();
+      EXPECT_TRUE(ReportHolds(status_line)) << ReportDump();
     }
-  } else {
-    PaneScreen s;
-    // The helper's own status: every step happened as it should and the terminal was as before.
-    const int helper_status = tmux.WaitForExit(&s);
-    tmux.Keys({"C-u"});  // a key pressed as the run ended, for the shell
-    Release();
-    EXPECT_EQ(helper_status, 0) << s.Dump() << ReportDump();
-    const std::vector<std::string> report = Report();
-    ASSERT_GE(report.size(), 2u) << ReportDump();
-    EXPECT_EQ(report[report.size() - 2], "exit status " + std::to_string(status)) << ReportDump();
-    EXPECT_EQ(report.back(), "terminal as before") << ReportDump();
-    if (status != 0 && trial().stage != RunStage::kClosingPrompt) {
-      EXPECT_EQ(s.FindRow("Hit any key"), 0) << s.Dump();
-    }
-    ExpectTheTerminalGivenBack(s);
+    ExpectTheResultFile(trial().expected.file);
+    return;
   }
-  ExpectTheResultFile(stage() == RunStage::kPrompt || stage() == RunStage::kPhase
-                          ? testing::FileAtTheEnd::kNothing
-                          : testing::FileAtTheEnd::kPrefix);
+  PaneScreen s;
+  // The helper's own status: every step happened as it should and the terminal was as before.
+  const int helper_status = tmux.WaitForExit(&s);
+  tmux.Keys({"C-u"});  // a key pressed as the run ended, for the shell
+  Release();
+  EXPECT_EQ(helper_status, 0) << s.Dump() << ReportDump();
+  const std::vector<std::string> report = Report();
+  ASSERT_GE(report.size(), 2u) << ReportDump();
+  EXPECT_EQ(report.back(), "terminal as before") << ReportDump();
+  // The program's own exit status, as the helper saw it ("killed by signal N" is no exit).
+  const std::string& end = report[report.size() - 2];
+  ASSERT_TRUE(end.starts_with("exit status ")) << ReportDump();
+  ExpectTheEnd(std::stoi(end.substr(12)), s);
 }
 
 std::vector<Trial> AllTrials() {

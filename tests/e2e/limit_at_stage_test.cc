@@ -27,7 +27,6 @@
 #include "tests/support/held_run.h"
 #include "tests/support/long_run.h"
 #include "tests/support/programs_under_test.h"
-#include "tests/support/report_line.h"
 #include "tests/support/run_stage.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/shell_command.h"
@@ -43,11 +42,28 @@ struct Trial : testing::StageRow {
   Limit limit = Limit::kAddressSpace;
 };
 
+/// The trial of `limit` at `stage`, and what its end must be: normal (after a break, its closing
+/// prompt answered), or through the report "Out of memory". At the prompt the address space leaves
+/// no room for the arrays, so the report must come; the run that cannot have its worker threads
+/// does without them and leaves the complete file.
 Trial At(Limit limit, RunStage stage, int phase = 0) {
   Trial trial;
   trial.stage = stage;
   trial.phase = phase;
   trial.limit = limit;
+  trial.expected.report = ReportAtTheEnd::kOutOfMemoryAllowed;
+  trial.expected.file = FileAtTheEnd::kWholeUnlessReport;
+  if (stage == RunStage::kClosingPrompt) {
+    trial.expected.screen = ScreenAtTheEnd::kBreak;
+    trial.expected.file = FileAtTheEnd::kPrefix;
+  }
+  if (stage == RunStage::kPrompt && limit == Limit::kAddressSpace) {
+    trial.expected.report = ReportAtTheEnd::kOutOfMemory;
+  }
+  if (stage == RunStage::kPrompt && limit == Limit::kThreads) {
+    trial.expected.report = ReportAtTheEnd::kNone;
+    trial.expected.file = FileAtTheEnd::kWhole;
+  }
   return trial;
 }
 
@@ -68,15 +84,6 @@ long MappedBytes(int pid) {
     if (line.starts_with("VmSize:")) return std::stol(line.substr(7)) * 1024;  // in kB
   }
   return 0;
-}
-
-/// The fatal-error report of ZELMAR_B on the screen: its message, or "" when there is none.
-std::string ReportOnScreen(const PaneScreen& s) {
-  for (int row = 1; row <= TmuxSession::kRows; ++row) {
-    std::string message = testing::ReportMessage(s.Row(row), testing::kZelmarB.module);
-    if (!message.empty()) return message;
-  }
-  return "";
 }
 
 class LimitAtStage : public testing::StageMatrix<Trial> {
@@ -138,20 +145,17 @@ class LimitAtStage : public testing::StageMatrix<Trial> {
   }
 
   /// Waits for the end of the run, pressing a key at a closing prompt; its exit status, and in
-  /// `report` the message of the fatal-error report on the screen before it ended, if any.
-  int WaitForTheEnd(std::string& report, PaneScreen& s) {
+  /// `s` the screen at the end.
+  int WaitForTheEnd(PaneScreen& s) {
     if (stage() == RunStage::kClosingPrompt) {
       // The key that ends the run was pressed as it was let go; the break's closing prompt stays
       // on the screen after the end, so a second key would go to the shell.
-      const int status = tmux.WaitForExit(&s);
-      report = ReportOnScreen(s);
-      return status;
+      return tmux.WaitForExit(&s);
     }
     const auto at_the_end = [](const PaneScreen& p) {
       return p.FindRow("EXIT") != 0 || p.FindRow("Hit any key to return to system") != 0;
     };
     if (!tmux.WaitFor(at_the_end, &s)) return -1;
-    report = ReportOnScreen(s);
     if (s.FindRow("EXIT") != 0) return tmux.WaitForExit(&s);
     return PressKeyAtTheClosingPrompt(&s);
   }
@@ -162,32 +166,9 @@ TEST_P(LimitAtStage, EndsNormallyOrThroughTheReportWithTheTerminalGivenBack) {
   ASSERT_NO_FATAL_FAILURE(HoldAtTheTrialsStage());
   ASSERT_NO_FATAL_FAILURE(LowerTheLimit());
   LetGo();
-  std::string report;
   PaneScreen s;
-  const int status = WaitForTheEnd(report, s);
-  RecordProperty("outcome", report.empty() ? "exit status " + std::to_string(status) : report);
-
-  if (report == "Out of memory") {
-    EXPECT_EQ(status, testing::kZelmarB.fatal_status) << s.Dump();
-  } else {
-    EXPECT_EQ(report, "") << "no other report\n" << s.Dump();
-    EXPECT_EQ(status, 0) << "neither a normal end nor the report\n" << s.Dump();
-    if (stage() == RunStage::kClosingPrompt) {
-      EXPECT_NE(s.FindRow("*Break*"), 0) << s.Dump();
-    }
-  }
-  testing::FileAtTheEnd file_at_the_end = testing::FileAtTheEnd::kWholeUnlessReport;
-  if (stage() == RunStage::kClosingPrompt) file_at_the_end = testing::FileAtTheEnd::kPrefix;
-  if (stage() == RunStage::kPrompt) {
-    if (trial().limit == Limit::kAddressSpace) {
-      EXPECT_EQ(report, "Out of memory") << "no room for the arrays\n" << s.Dump();
-    } else {
-      // The run does without the worker threads.
-      file_at_the_end = testing::FileAtTheEnd::kWhole;
-    }
-  }
-  ExpectTheTerminalGivenBack(s);
-  ExpectTheResultFile(file_at_the_end, report);
+  const int status = WaitForTheEnd(s);
+  ExpectTheEnd(status, s);
 }
 
 std::vector<Trial> AllTrials() {

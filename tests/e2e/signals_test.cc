@@ -51,12 +51,24 @@ struct Trial : testing::StageRow {
   int signal = SIGTERM;
 };
 
+/// The trial of `signal` at `stage`, and what its end must be: a break ends the run normally
+/// (at the closing prompt it is a key like any other), every other signal with its own status and
+/// no closing prompt; pi.txt is a prefix of the complete file, something of it when the run was
+/// held in its writing, nothing when it was held in a phase.
 Trial At(int signal, RunStage stage, int phase = 0, const char* reply = kLongRun) {
   Trial trial;
   trial.stage = stage;
   trial.phase = phase;
   trial.reply = reply;
   trial.signal = signal;
+  const bool a_break = signal == SIGINT || signal == kBreakKey;
+  trial.expected.status = a_break ? 0 : 128 + signal;
+  if (!a_break && stage != RunStage::kClosingPrompt) {
+    trial.expected.screen = ScreenAtTheEnd::kNoClosingPrompt;
+  }
+  trial.expected.file = stage == RunStage::kPhase        ? FileAtTheEnd::kNothing
+                        : stage == RunStage::kResultFile ? FileAtTheEnd::kPrefixNotEmpty
+                                                         : FileAtTheEnd::kPrefix;
   return trial;
 }
 
@@ -190,26 +202,13 @@ TEST_P(SignalAtStage, EndsAsTheSignalSaysWithTheTerminalGivenBack) {
     status = tmux.WaitForExit(&s);
   }
 
-  if (Break()) {
-    // A break, or at the closing prompt a key like any other.
-    EXPECT_EQ(status, 0) << s.Dump();
-  } else {
-    EXPECT_EQ(status, 128 + signal()) << s.Dump();
-    if (stage() != RunStage::kClosingPrompt) {
-      EXPECT_EQ(s.FindRow("Hit any key"), 0) << s.Dump();
-      EXPECT_EQ(s.FindRow("*Break*"), 0) << s.Dump();
-    }
-  }
   if (stage() == RunStage::kPrompt) {
     EXPECT_TRUE(s.Row(1).starts_with("How many digits?") &&
                 s.Row(1).find(kLongRun) == std::string::npos)
         << "the signal came at the prompt\n"
         << s.Dump();
   }
-  ExpectTheTerminalGivenBack(s);
-  ExpectTheResultFile(stage() == RunStage::kPhase        ? testing::FileAtTheEnd::kNothing
-                      : stage() == RunStage::kResultFile ? testing::FileAtTheEnd::kPrefixNotEmpty
-                                                         : testing::FileAtTheEnd::kPrefix);
+  ExpectTheEnd(status, s);
 }
 
 std::vector<Trial> AllTrials() {

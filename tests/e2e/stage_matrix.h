@@ -1,10 +1,11 @@
 #pragma once
 
 // The stage matrix of the real terminal: a run of ZELMAR_B typed into a shell in tmux is held at a
-// stage (see RunStage), ended there in one way, and what it leaves is checked: its exit status,
-// the screen, pi.txt, the terminal given back. Each table (SignalAtStage, InTheBackground,
-// LimitAtStage) is a list of StageRow-based trials over this one drive; the way of ending and what
-// follows from it are the table's own.
+// stage (see RunStage), ended there in one way, and what it leaves is checked against what its
+// row expects: its exit status, the screen, pi.txt, the terminal given back. Each table
+// (SignalAtStage, InTheBackground, LimitAtStage) is a list of StageRow-based trials over this one
+// drive: each row says where it holds the run and what its end must be, and the table adds its
+// way of ending.
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@
 #include "tests/support/held_run.h"
 #include "tests/support/long_run.h"
 #include "tests/support/programs_under_test.h"
+#include "tests/support/report_line.h"
 #include "tests/support/run_stage.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/shell_command.h"
@@ -25,15 +27,6 @@
 #include "tests/support/wait_seam.h"
 
 namespace zelmar::testing {
-
-/// Where a trial holds its run: the stage, the phase for RunStage::kPhase (1 to 4), the request
-/// and the pane's shell.
-struct StageRow {
-  testing::RunStage stage = testing::RunStage::kPrompt;
-  int phase = 0;
-  const char* reply = testing::kLongRun;
-  Shell shell = Shell::kDash;
-};
 
 /// What a run leaves of pi.txt when it ends.
 enum class FileAtTheEnd {
@@ -43,6 +36,48 @@ enum class FileAtTheEnd {
   kWhole,             ///< the complete file (but for the times)
   kWholeUnlessReport  ///< the complete file, unless the run ended through the fatal-error report
 };
+
+/// What the screen shows at the end, beyond what every end leaves.
+enum class ScreenAtTheEnd {
+  kAsItWas,          ///< whatever the stage and the way of ending left
+  kNoClosingPrompt,  ///< neither "*Break*" nor the closing prompt: the run ended without a word
+  kBreak             ///< "*Break*": the run ended after a break
+};
+
+/// Whether the run may end through the fatal-error report "Out of memory".
+enum class ReportAtTheEnd {
+  kNone,                ///< never: no report on the screen
+  kOutOfMemoryAllowed,  ///< either the expected status or the report with the fatal status
+  kOutOfMemory          ///< always: the report with the fatal status
+};
+
+/// A row's expectations of the run's end.
+struct ExpectedEnd {
+  int status = 0;
+  ReportAtTheEnd report = ReportAtTheEnd::kNone;
+  ScreenAtTheEnd screen = ScreenAtTheEnd::kAsItWas;
+  FileAtTheEnd file = FileAtTheEnd::kPrefix;
+};
+
+/// A trial of the stage matrix: where it holds its run (the stage, the phase for RunStage::kPhase,
+/// 1 to 4, the request and the pane's shell) and what it expects of the end. Each table adds its
+/// way of ending.
+struct StageRow {
+  testing::RunStage stage = testing::RunStage::kPrompt;
+  int phase = 0;
+  const char* reply = testing::kLongRun;
+  Shell shell = Shell::kDash;
+  ExpectedEnd expected;
+};
+
+/// The fatal-error report of ZELMAR_B on the screen: its message, or "" when there is none.
+inline std::string ReportOnScreen(const PaneScreen& s) {
+  for (int row = 1; row <= TmuxSession::kRows; ++row) {
+    std::string message = testing::ReportMessage(s.Row(row), testing::kZelmarB.module);
+    if (!message.empty()) return message;
+  }
+  return "";
+}
 
 /// "Prompt", "Phase3", "Phase1_131051", "ResultFile_Bash": the row's part of a trial's name.
 inline std::string StageRowName(const StageRow& row) {
@@ -114,6 +149,49 @@ class StageMatrix : public ::testing::TestWithParam<Trial> {
   /// a measure of the run).
   bool GoneByItself() const {
     return testing::GoneBy(pid, std::chrono::steady_clock::now() + std::chrono::seconds(20));
+  }
+
+  /// The run's end against the row's expectations: `status` is the exit status the shell
+  /// reported and `s` the screen at the end; then the terminal given back and pi.txt.
+  void ExpectTheEnd(int status, PaneScreen& s) {
+    const std::string report = ReportOnScreen(s);
+    this->RecordProperty("outcome",
+                         report.empty() ? "exit status " + std::to_string(status) : report);
+    ExpectTheStatus(status, report, s);
+    ExpectTheScreen(s);
+    ExpectTheTerminalGivenBack(s);
+    ExpectTheResultFile(trial().expected.file, report);
+  }
+
+  /// The exit status and the fatal-error report (`report`, its message on the screen `s`, or
+  /// "") against the row's.
+  void ExpectTheStatus(int status, const std::string& report, const PaneScreen& s) {
+    const ExpectedEnd& expected = trial().expected;
+    const bool out_of_memory =
+        expected.report == ReportAtTheEnd::kOutOfMemory ||
+        (expected.report == ReportAtTheEnd::kOutOfMemoryAllowed && report == "Out of memory");
+    if (out_of_memory) {
+      EXPECT_EQ(report, "Out of memory") << s.Dump();
+      EXPECT_EQ(status, testing::kZelmarB.fatal_status) << s.Dump();
+    } else {
+      EXPECT_EQ(report, "") << "no other report\n" << s.Dump();
+      EXPECT_EQ(status, expected.status) << s.Dump();
+    }
+  }
+
+  /// What the row expects of the screen at the end, `s`.
+  void ExpectTheScreen(const PaneScreen& s) {
+    switch (trial().expected.screen) {
+      case ScreenAtTheEnd::kAsItWas:
+        break;
+      case ScreenAtTheEnd::kNoClosingPrompt:
+        EXPECT_EQ(s.FindRow("Hit any key"), 0) << s.Dump();
+        EXPECT_EQ(s.FindRow("*Break*"), 0) << s.Dump();
+        break;
+      case ScreenAtTheEnd::kBreak:
+        EXPECT_NE(s.FindRow("*Break*"), 0) << s.Dump();
+        break;
+    }
   }
 
   /// The terminal given back, `s` being the screen at the end: the shell's report on a row of its
