@@ -28,10 +28,37 @@ void PosixClock::Sleep(int milliseconds) {
   }
 }
 
+namespace {
+
+std::int64_t Milliseconds(const timespec& time) {
+  return static_cast<std::int64_t>(time.tv_sec) * 1000 + time.tv_nsec / 1000000;
+}
+
+#ifdef CLOCK_MONOTONIC_COARSE
+std::int64_t TickMilliseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  return Milliseconds(now);
+}
+#endif
+
+}  // namespace
+
 std::int64_t MonotonicMilliseconds() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+  return Milliseconds(now);
+}
+
+MillisecondClock FlushTimerClock() {
+#ifdef CLOCK_MONOTONIC_COARSE
+  timespec tick{};
+  if (clock_getres(CLOCK_MONOTONIC_COARSE, &tick) == 0 && tick.tv_sec == 0 &&
+      tick.tv_nsec <= 5'000'000) {
+    return TickMilliseconds;
+  }
+#endif
+  return MonotonicMilliseconds;
 }
 
 }  // namespace zelmar

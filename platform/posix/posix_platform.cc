@@ -141,25 +141,26 @@ PosixPlatform::Parts::Parts(bool reply_given) {
 
 std::unique_ptr<ScreenRenderer> PosixPlatform::Parts::MakeRenderer(OutputMode mode, bool utf8,
                                                                    bool input_is_terminal) {
+  const MillisecondClock flush_clock = FlushTimerClock();
   if (mode == OutputMode::kDumbTerminal) {
     return std::make_unique<TranscriptRenderer>(
-        output, TranscriptRenderer::Options{utf8, true, MonotonicMilliseconds});
+        output, TranscriptRenderer::Options{utf8, true, flush_clock});
   }
   if (mode == OutputMode::kTranscript) {
     auto transcript = std::make_unique<TranscriptRenderer>(
-        output, TranscriptRenderer::Options{utf8, false, MonotonicMilliseconds});
+        output, TranscriptRenderer::Options{utf8, false, flush_clock});
     if (!input_is_terminal || isatty(STDERR_FILENO) != 1) return transcript;
     return std::make_unique<DialogueEcho>(
         std::move(transcript),
-        std::make_unique<TranscriptRenderer>(
-            echo_output, TranscriptRenderer::Options{utf8, true, MonotonicMilliseconds}));
+        std::make_unique<TranscriptRenderer>(echo_output,
+                                             TranscriptRenderer::Options{utf8, true, flush_clock}));
   }
   const WindowSize size = StandardOutputWindow();
   const bool holds_console = HoldsConsole(size);
   if (holds_console) guard.NoteScreen(STDOUT_FILENO);
   auto renderer = std::make_unique<WindowRenderer>(
       output,
-      WindowRenderer::Options{utf8, ColoursWanted(std::getenv("NO_COLOR")), MonotonicMilliseconds,
+      WindowRenderer::Options{utf8, ColoursWanted(std::getenv("NO_COLOR")), flush_clock,
                               &guard.last_row()},
       holds_console, size.columns);
   window = renderer.get();

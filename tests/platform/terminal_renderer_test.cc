@@ -194,6 +194,39 @@ TEST_F(TerminalRendererTest, KeyWaitShowsEverythingAtOnce) {
   EXPECT_EQ(terminal.cursor_column, 18);
 }
 
+TEST_F(TerminalRendererTest, AClockAtTheSystemsTickStillBringsAFlushWithinTwentyMilliseconds) {
+  // The clock reads the time of its last tick, 4 ms apart: the spinner is still shown at most
+  // 20 ms apart and not at every step, also after a flush of its own between two ticks (a key
+  // wait), which the clock sees up to a tick early.
+  RendererOutput ticking;
+  std::int64_t true_time = 0;
+  TerminalRenderer renderer_at_ticks(
+      ticking.out, {true, true, [&true_time] { return true_time / 4 * 4; }, nullptr});
+  Screen ticking_screen(renderer_at_ticks, printer);
+  ticking_screen.Clear();
+  std::int64_t last_flush = 0;
+  int flushes = 0;
+  const unsigned char glyphs[] = {'|', '/', '-', '\\'};
+  for (int step = 0; step < 400; ++step) {
+    const std::size_t writes_before = ticking.sink.writes.size();
+    ++true_time;
+    ticking_screen.Locate(2, 1);
+    ticking_screen.Put(glyphs[step % 4]);
+    ticking_screen.EndLine();
+    if (step % 50 == 7) {
+      ticking_screen.display().BeforeKeyWait();
+      last_flush = true_time;
+      continue;
+    }
+    if (ticking.sink.writes.size() == writes_before) continue;
+    EXPECT_LE(true_time - last_flush, 20) << "step " << step;
+    EXPECT_GE(true_time - last_flush, 16) << "step " << step;
+    last_flush = true_time;
+    ++flushes;
+  }
+  EXPECT_GE(flushes, 15);
+}
+
 TEST_F(TerminalRendererTest, DoneMarkIsAStarWithoutUtf8) {
   RendererOutput plain;
   TerminalRenderer ascii(plain.out, {false, true, plain.Clock(), nullptr});
