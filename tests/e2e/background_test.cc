@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "tests/e2e/stage_matrix.h"
+#include "tests/support/hang_guard.h"
 #include "tests/support/held_run.h"
 #include "tests/support/long_run.h"
 #include "tests/support/programs_under_test.h"
@@ -207,8 +208,7 @@ class InTheBackground : public testing::StageMatrix<Trial> {
   void PressKeyAtTheClosingPrompt(std::size_t mark) {
     EXPECT_TRUE(HasTheKeyboard(mark)) << "the closing prompt waits for a key";
     tmux.Type("x");
-    EXPECT_TRUE(
-        testing::GoneBy(program, std::chrono::steady_clock::now() + std::chrono::seconds(20)));
+    EXPECT_TRUE(testing::GoneBy(program, std::chrono::steady_clock::now() + kHangGuard));
   }
 
   /// Ends the run in the trial's way.
@@ -228,7 +228,7 @@ class InTheBackground : public testing::StageMatrix<Trial> {
       case Way::kHangUp:
         tmux.HangUp();
         gone_after_the_hang_up =
-            testing::GoneBy(program, std::chrono::steady_clock::now() + std::chrono::seconds(20));
+            testing::GoneBy(program, std::chrono::steady_clock::now() + kHangGuard);
         EXPECT_TRUE(gone_after_the_hang_up) << "the run ends by itself once its terminal has gone";
         return;
       case Way::kBreakSignal: {

@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/hang_guard.h"
 #include "tests/support/held_run.h"
 #include "tests/support/long_run.h"
 #include "tests/support/programs_under_test.h"
@@ -59,7 +60,7 @@ class Pipeline : public ::testing::Test {
              " sh -c 'echo $$ > program-pid; exec \"$0\" \"$@\"' " + Program() + " " + arguments +
              " " + std::to_string(testing::WaitSeam::kDescriptor) + ">" + ShellQuote(seam.path()) +
              rest);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto deadline = std::chrono::steady_clock::now() + kHangGuard;
     std::string pid_text;
     while ((pid_text = drive.Read("program-pid").value_or("")).empty() &&
            std::chrono::steady_clock::now() < deadline) {

@@ -30,6 +30,7 @@
 
 #include "tests/e2e/stage_matrix.h"
 #include "tests/support/child_process.h"
+#include "tests/support/hang_guard.h"
 #include "tests/support/held_run.h"
 #include "tests/support/long_run.h"
 #include "tests/support/programs_under_test.h"
@@ -374,8 +375,7 @@ TEST(HangUp, TheTerminalGoingAwayInAPauseEndsTheRunAtOnce) {
     file.Release();
     tmux->HangUp();
     // Nothing else happens: the run ends by itself, the terminal gone.
-    EXPECT_TRUE(testing::GoneBy(pid, std::chrono::steady_clock::now() + std::chrono::seconds(20)))
-        << trial;
+    EXPECT_TRUE(testing::GoneBy(pid, std::chrono::steady_clock::now() + kHangGuard)) << trial;
     EXPECT_TRUE(testing::IsResultFilePrefix(file.Finish(), complete)) << trial;
   }
 }

@@ -16,6 +16,7 @@
 #include <string>
 #include <type_traits>
 
+#include "tests/support/hang_guard.h"
 #include "tests/support/held_run.h"
 #include "tests/support/long_run.h"
 #include "tests/support/programs_under_test.h"
@@ -148,7 +149,7 @@ class StageMatrix : public ::testing::TestWithParam<Trial> {
   /// Whether the program ends by itself, the test doing nothing more (a guard against a hang, not
   /// a measure of the run).
   bool GoneByItself() const {
-    return testing::GoneBy(pid, std::chrono::steady_clock::now() + std::chrono::seconds(20));
+    return testing::GoneBy(pid, std::chrono::steady_clock::now() + kHangGuard);
   }
 
   /// The run's end against the row's expectations: `status` is the exit status the shell

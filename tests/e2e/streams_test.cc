@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tests/support/child_process.h"
+#include "tests/support/hang_guard.h"
 #include "tests/support/held_run.h"
 #include "tests/support/long_run.h"
 #include "tests/support/programs_under_test.h"
@@ -241,7 +242,7 @@ TEST(Streams, ClosedStandardDescriptorsAreOpenedOnTheNullDevice) {
       const testing::CommandResult result =
           testing::RunShell("cd " + testing::ShellQuote(drive.path()) + " && " +
                                 testing::ShellQuote(program.path) + c.command,
-                            std::chrono::seconds(20));
+                            kHangGuard);
       ASSERT_FALSE(result.timed_out) << trial;
       if (c.whole_run) {
         EXPECT_EQ(result.status, 0) << trial;

@@ -10,6 +10,8 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "tests/support/hang_guard.h"
+
 namespace zelmar::testing {
 
 PtyRun::PtyRun(const std::string& program, const std::string& directory,
@@ -58,7 +60,7 @@ bool PtyRun::ReadSome(int timeout_ms) {
 }
 
 bool PtyRun::ReadUntil(const std::string& text) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  const auto deadline = std::chrono::steady_clock::now() + kHangGuard;
   for (;;) {
     if (const std::size_t at = output_.find(text, seen_); at != std::string::npos) {
       seen_ = at + text.size();
@@ -69,7 +71,7 @@ bool PtyRun::ReadUntil(const std::string& text) {
 }
 
 bool PtyRun::ReadUntilAnyOf(const std::string& any_of) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  const auto deadline = std::chrono::steady_clock::now() + kHangGuard;
   for (;;) {
     if (const std::size_t at = output_.find_first_of(any_of, seen_); at != std::string::npos) {
       seen_ = at + 1;
@@ -85,7 +87,7 @@ void PtyRun::HangUp() {
 }
 
 int PtyRun::Finish() {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  const auto deadline = std::chrono::steady_clock::now() + kHangGuard;
   const auto ended = [this](int& status) {
     int wait_status = 0;
     if (waitpid(pid_, &wait_status, WNOHANG) != pid_) return false;

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/hang_guard.h"
+
 namespace zelmar::testing {
 
 /// One cell of a terminal pane as tmux holds it.
@@ -65,7 +67,8 @@ class TmuxSession {
  public:
   static constexpr int kRows = 25;
   static constexpr int kColumns = 80;
-  static constexpr std::chrono::milliseconds kTimeout{20000};
+  /// How long a wait for the screen or for a command's end lasts at the most.
+  static constexpr std::chrono::milliseconds kTimeout = kHangGuard;
 
   /// Starts the interactive `shell` in `working_dir` with the prompt "$ ", no start-up files, a
   /// UTF-8 locale and `environment` ("NAME=value") added, and waits for its first prompt.
