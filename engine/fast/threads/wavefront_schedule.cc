@@ -237,6 +237,10 @@ class Wavefront {
     }
     slot.stretches = count;
     if (slot.settle_stretch < 0) slot.settle_stretch = count - 1;
+    // The stretches of group g - 1 before its settle stretch are done. The settle stretch itself,
+    // which lays this group out, releases what waits for it once it has: so group g's last
+    // stretch always waits for the last stretch of group g - 1, which publishes that group as
+    // finished before it releases anything, and the groups are published in order.
     int before = 0;  // the stretch of group g - 1 that writes what stretch s reads last
     for (int s = 0; s < count; ++s) {
       Stretch& stretch = slot.stretch[static_cast<std::size_t>(s)];
@@ -245,7 +249,7 @@ class Wavefront {
         GroupSlot& previous = Slot(g - 1);
         const int needed = std::min(stretch.end + lag_, previous.end);
         while (previous.stretch[static_cast<std::size_t>(before)].end < needed) ++before;
-        if (before > previous.settle_stretch) {
+        if (before >= previous.settle_stretch) {
           Stretch& releaser = previous.stretch[static_cast<std::size_t>(before)];
           if (releaser.releases_from == releaser.releases_to) releaser.releases_from = s;
           releaser.releases_to = s + 1;
@@ -308,14 +312,15 @@ class Wavefront {
       const int releases_from = stretch.releases_from;
       const int releases_to = stretch.releases_to;
       const bool last = s + 1 == slot.stretches;
-      for (int t = releases_from; t < releases_to; ++t) Release(g + 1, t, &next);
-      if (!last) {
-        Release(g, s + 1, &next);
-      } else {
-        // Group g + 1's last stretch waits for this one, so the groups end in order.
+      if (last) {
+        // Published before group g + 1's last stretch, which waits for this one, is released:
+        // released first, it could end its group on another thread and publish g + 2 before
+        // this store, which would then take the count of finished groups back.
         finished_.store(g + 1, std::memory_order_release);
         if (g + 1 >= limit_.load()) Wake(true);
       }
+      for (int t = releases_from; t < releases_to; ++t) Release(g + 1, t, &next);
+      if (!last) Release(g, s + 1, &next);
       if (next == nullptr || context_.is_group_execution_cancelled()) return;
       g = next->group;
       s = next->index;
