@@ -35,9 +35,11 @@ constexpr int kFewestStretches = 3;
 
 // What each thread of the library does as it joins the phase's arena, before it takes a task.
 // The budget is published with a release store, so that its reading on the thread is ordered
-// after the making of this object; each entry is counted with a release, and the count read
-// once the library has stopped the entries (observe(false) waits for those under way), so that
-// the end of this object is ordered after every entry.
+// after the making of this object. A thread that joins the arena holds the library's record of
+// this observer until it leaves: the observer is ended only once the threads that joined have
+// left (each counted in and out under a mutex), for a record still held when the observer ends
+// is let go only as that thread leaves, and not at all if the process ends first (a leak at the
+// exit after the last threaded phase).
 class ThreadEntry final : public oneapi::tbb::task_scheduler_observer {
  public:
   ThreadEntry(oneapi::tbb::task_arena& arena, ThreadBudget* budget)
@@ -46,22 +48,41 @@ class ThreadEntry final : public oneapi::tbb::task_scheduler_observer {
     if (budget != nullptr) observe(true);
   }
   ~ThreadEntry() override {
+    {
+      std::unique_lock lock(mutex_);
+      left_.wait_for(lock, kLongestLeave, [this] { return inside_ <= 0; });
+    }
+    // Waits for the calls under way; the lock then orders the end of this object after them.
     observe(false);
-    entries_.load(std::memory_order_acquire);
+    const std::lock_guard lock(mutex_);
   }
   ThreadEntry(const ThreadEntry&) = delete;
   ThreadEntry& operator=(const ThreadEntry&) = delete;
 
   void on_scheduler_entry(bool is_worker) override {
-    if (ThreadBudget* const budget = budget_.load(std::memory_order_acquire); is_worker && budget) {
+    if (!is_worker) return;
+    if (ThreadBudget* const budget = budget_.load(std::memory_order_acquire)) {
       budget->EnterComputeThread();
     }
-    entries_.fetch_add(1, std::memory_order_release);
+    const std::lock_guard lock(mutex_);
+    ++inside_;
+  }
+  void on_scheduler_exit(bool is_worker) override {
+    if (!is_worker) return;
+    const std::lock_guard lock(mutex_);
+    --inside_;
+    left_.notify_all();
   }
 
  private:
+  // The threads leave an arena with no tasks left well within a millisecond; a thread that the
+  // system holds back longer than this keeps the record, and the phase ends all the same.
+  static constexpr std::chrono::milliseconds kLongestLeave{200};
+
   std::atomic<ThreadBudget*> budget_{nullptr};
-  std::atomic<int> entries_{0};
+  std::mutex mutex_;
+  std::condition_variable left_;
+  int inside_ = 0;  ///< under mutex_: threads of the library in the arena
 };
 
 // A stretch of times of one group: a task once the stretches it waits for are done.
