@@ -76,8 +76,13 @@ BusyLoad::~BusyLoad() {
 
 ProcessCost RunProgram(const std::string& program, const std::string& directory,
                        const std::string& input, int cores) {
+  return RunCommand({program}, directory, input, cores);
+}
+
+ProcessCost RunCommand(const std::vector<std::string>& argv, const std::string& directory,
+                       const std::string& input, int cores) {
   testing::ChildLaunch launch;
-  launch.argv = {program};
+  launch.argv = argv;
   launch.input = input;
   launch.output = testing::ChildLaunch::Output::kDiscarded;
   launch.directory = directory;

@@ -40,13 +40,13 @@ void PrepareArrays(const ProgramConfig& config, RunState& run, Console& console)
   run.SpinnerState = 0;
 }
 
-void RunPhases(RunState& run, Console& console) {
+void RunPhases(RunState& run, Console& console, ThreadBudget* threads) {
   ProgressRow progress(console, run.SpinnerState);
-  RunPhase1(run.series, progress);
+  RunPhase1(run.series, progress, threads);
   progress.DoneMark(1);
   RunPhase2(run.series, progress);
   progress.DoneMark(2);
-  RunPhase3(run.series, progress);
+  RunPhase3(run.series, progress, threads);
   progress.DoneMark(3);
   RunPhase4(run.series, progress);
   progress.DoneMark(4);
@@ -63,14 +63,15 @@ void TimingReport(const RunState& run, Console& console) {
   sink.EndLine();
 }
 
-void Run(const ProgramConfig& config, Console& console, std::optional<std::string_view> reply) {
+void Run(const ProgramConfig& config, Console& console, std::optional<std::string_view> reply,
+         ThreadBudget* threads) {
   RunState run;
   console.BreakCheck();
   console.screen().Clear();
   console.BreakCheck();
   run.DigitCount = console.AskInteger("How many digits", reply);
   PrepareArrays(config, run, console);
-  RunPhases(run, console);
+  RunPhases(run, console, threads);
   console.BreakCheck();
   WriteResult(config.counting, run.series.ElementCount,
               ResultInputs{run.series.SumArray, run.DigitCount, run.StartTime}, console);
@@ -102,7 +103,7 @@ int RunProgram(const ProgramConfig& config, Platform& platform,
   Console console(platform, ConsoleOptions{config.module_name, config.closing_key_discards});
   int status = 0;
   try {
-    Run(config, console, reply);
+    Run(config, console, reply, platform.threads);
     console.FinishScreen();
   } catch (const FatalError& error) {
     status = ReportEarlyEnd(config, console, &error);

@@ -1,4 +1,4 @@
-#include "engine/fast/wavefront.h"
+#include "engine/fast/kernels/wavefront.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>

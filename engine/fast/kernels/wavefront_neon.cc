@@ -1,4 +1,4 @@
-#include "engine/fast/wavefront.h"
+#include "engine/fast/kernels/wavefront.h"
 
 #if defined(__aarch64__)
 #include <arm_neon.h>
