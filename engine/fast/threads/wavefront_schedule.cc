@@ -75,10 +75,9 @@ class ThreadEntry final : public oneapi::tbb::task_scheduler_observer {
   }
 
  private:
-  // The threads leave an arena with no tasks left well within a millisecond; on a machine loaded
-  // far beyond its cores a thread may wait long for a core to leave on. One that the system holds
-  // back longer than this keeps the record, and the phase ends all the same.
-  static constexpr std::chrono::milliseconds kLongestLeave{2000};
+  // The threads leave an arena with no tasks left well within a millisecond; a thread that the
+  // system holds back longer than this keeps the record, and the phase ends all the same.
+  static constexpr std::chrono::milliseconds kLongestLeave{200};
 
   std::atomic<ThreadBudget*> budget_{nullptr};
   std::mutex mutex_;
