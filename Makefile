@@ -87,7 +87,7 @@ fuzz: deps-test build/fuzz/build.ninja
 
 test: test-release test-install test-asan test-asan-clang test-tsan fuzz
 
-bench: deps-bench build
+bench: build
 	./build/release/bench/zelmar_bench
 
 install: programs

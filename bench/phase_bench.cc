@@ -1,17 +1,12 @@
 // Phases 1 and 3 in the plain form and in the fast form that RunPhase1 and RunPhase3 choose, on
-// the same seeded arrays, with the time per element step of each and their ratio; and the fast
-// form on one thread in every vector unit this processor has, side by side.
+// the same seeded arrays, with the time per element step of each and their ratio.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdint>
-#include <string>
 #include <vector>
 
 #include "bench/series_states.h"
-#include "engine/fast/kernels/vector_unit.h"
-#include "engine/fast/swept_arctan239.h"
-#include "engine/fast/swept_arctan5.h"
 #include "engine/phases.h"
 
 namespace zelmar::bench {
@@ -106,16 +101,10 @@ void ComparePhase(benchmark::State& bench, SeriesState (*start)(int), PhaseRun p
 // One element step of phase 1 is one element of one half-pass (two divisions); of phase 3, one
 // element of one call of ArcTan239Pass (four divisions).
 void BM_Phase1(benchmark::State& bench) {
-  ComparePhase(
-      bench, SeededState, RunPhase1Plain,
-      [](SeriesState& state, PhaseHooks& hooks) { RunPhase1(state, hooks); },
-      &IndexLog::Phase1Steps);
+  ComparePhase(bench, SeededState, RunPhase1Plain, RunPhase1, &IndexLog::Phase1Steps);
 }
 void BM_Phase3(benchmark::State& bench) {
-  ComparePhase(
-      bench, AfterPhase2, RunPhase3Plain,
-      [](SeriesState& state, PhaseHooks& hooks) { RunPhase3(state, hooks); },
-      &IndexLog::Phase3Steps);
+  ComparePhase(bench, AfterPhase2, RunPhase3Plain, RunPhase3, &IndexLog::Phase3Steps);
 }
 
 // ElementCount 2503 is DigitCount 10000; 16382 ZELMAR48's largest; 32765 ZELMAR_B's largest.
@@ -125,84 +114,6 @@ BENCHMARK(BM_Phase1)->Arg(32765)->Iterations(1)->UseManualTime()->Unit(benchmark
 BENCHMARK(BM_Phase3)->Arg(2503)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Phase3)->Arg(16382)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Phase3)->Arg(32765)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-
-using UnitPhaseRun = void (*)(SeriesState&, PhaseHooks&, VectorUnit);
-
-// Each repetition runs the fast form on one thread once in every vector unit, on fresh copies of
-// the same state, so that the units' times come from the same moments of a shared machine; the
-// iteration's time is the best unit's. Counters: each unit's time per element step, and the
-// AVX2 unit's time over each wider unit's.
-void CompareUnits(benchmark::State& bench, SeriesState (*start)(int), UnitPhaseRun fast,
-                  double (IndexLog::*steps_of)() const) {
-  const int element_count = static_cast<int>(bench.range(0));
-  const std::vector<VectorUnit> units = UsableVectorUnits();
-  std::vector<double> seconds(units.size(), 0.0);
-  double steps = 0;
-  for (auto _ : bench) {
-    SeriesState reference = start(element_count);
-    NoHooks hooks;
-    fast(reference, hooks, VectorUnit::kPortable);
-    for (std::size_t u = units.size(); u-- > 0;) {
-      SeriesState state = start(element_count);
-      IndexLog log(state);
-      const double time = SecondsOf([&] { fast(state, log, units[u]); });
-      if (!SameState(state, reference)) {
-        bench.SkipWithError("a vector unit left another state than the portable form");
-        return;
-      }
-      seconds[u] += time;
-      steps = (log.*steps_of)();
-      if (u + 1 == units.size()) bench.SetIterationTime(time);
-    }
-  }
-  using benchmark::Counter;
-  double avx2_seconds = 0;
-  for (std::size_t u = 0; u < units.size(); ++u) {
-    const std::string name = VectorUnitName(units[u]);
-    bench.counters[name + "_ns_per_step"] =
-        Counter(seconds[u] * 1e9 / steps, Counter::kAvgIterations);
-    if (units[u] == VectorUnit::kAvx2Fma) avx2_seconds = seconds[u];
-  }
-  for (std::size_t u = 0; u < units.size(); ++u) {
-    if (avx2_seconds > 0 && units[u] == VectorUnit::kAvx512) {
-      bench.counters["avx2_over_avx512"] = avx2_seconds / seconds[u];
-    }
-  }
-}
-
-void OnOneThread1(SeriesState& state, PhaseHooks& hooks, VectorUnit unit) {
-  RunPhase1Fast(state, hooks, unit);
-}
-void OnOneThread3(SeriesState& state, PhaseHooks& hooks, VectorUnit unit) {
-  RunPhase3Fast(state, hooks, unit);
-}
-
-void BM_Phase1Units(benchmark::State& bench) {
-  CompareUnits(bench, SeededState, OnOneThread1, &IndexLog::Phase1Steps);
-}
-void BM_Phase3Units(benchmark::State& bench) {
-  CompareUnits(bench, AfterPhase2, OnOneThread3, &IndexLog::Phase3Steps);
-}
-
-// The medians of five paired rounds at ZELMAR48's and ZELMAR_B's largest sizes.
-BENCHMARK(BM_Phase1Units)
-    ->ArgName("ElementCount")
-    ->Arg(16382)
-    ->Arg(32765)
-    ->Iterations(1)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly()
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Phase3Units)
-    ->ArgName("ElementCount")
-    ->Arg(16382)
-    ->Arg(32765)
-    ->Iterations(1)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly()
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace zelmar::bench

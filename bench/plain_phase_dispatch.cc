@@ -4,12 +4,8 @@
 
 namespace zelmar {
 
-void RunPhase1(SeriesState& state, PhaseHooks& hooks, ThreadBudget* /*threads*/) {
-  RunPhase1Plain(state, hooks);
-}
+void RunPhase1(SeriesState& state, PhaseHooks& hooks) { RunPhase1Plain(state, hooks); }
 
-void RunPhase3(SeriesState& state, PhaseHooks& hooks, ThreadBudget* /*threads*/) {
-  RunPhase3Plain(state, hooks);
-}
+void RunPhase3(SeriesState& state, PhaseHooks& hooks) { RunPhase3Plain(state, hooks); }
 
 }  // namespace zelmar

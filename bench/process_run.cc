@@ -76,13 +76,8 @@ BusyLoad::~BusyLoad() {
 
 ProcessCost RunProgram(const std::string& program, const std::string& directory,
                        const std::string& input, int cores) {
-  return RunCommand({program}, directory, input, cores);
-}
-
-ProcessCost RunCommand(const std::vector<std::string>& argv, const std::string& directory,
-                       const std::string& input, int cores) {
   testing::ChildLaunch launch;
-  launch.argv = argv;
+  launch.argv = {program};
   launch.input = input;
   launch.output = testing::ChildLaunch::Output::kDiscarded;
   launch.directory = directory;

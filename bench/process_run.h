@@ -18,10 +18,6 @@ struct ProcessCost {
 ProcessCost RunProgram(const std::string& program, const std::string& directory,
                        const std::string& input, int cores = 0);
 
-/// The same for a command line, its program found on the search path.
-ProcessCost RunCommand(const std::vector<std::string>& argv, const std::string& directory,
-                       const std::string& input, int cores = 0);
-
 /// `processes` child processes that keep a core busy each, for at most `seconds`, after which they
 /// end by themselves; ended at once when this object goes.
 class BusyLoad {

@@ -1,13 +1,11 @@
 // Whole runs of zelmar_b at its largest size, DigitCount 131051, against the same program with
-// phases 1 and 3 in the plain form: wall time, peak memory, and the digit blocks compared; on
-// several core counts and under load; and against other programs that compute pi.
+// phases 1 and 3 in the plain form: wall time, peak memory, and the digit blocks compared.
 #include <benchmark/benchmark.h>
 
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
-#include <vector>
 
 #include "bench/paired_runs.h"
 #include "bench/process_run.h"
@@ -112,80 +110,6 @@ void BM_WholeRunUnderLoad(benchmark::State& bench) {
 }
 
 BENCHMARK(BM_WholeRunUnderLoad)
-    ->ArgName("DigitCount")
-    ->Arg(131051)
-    ->Iterations(1)
-    ->Repetitions(7)
-    ->ReportAggregatesOnly()
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-
-// The other programs that compute pi to about as many places, each as a command line that leaves
-// its digits in a file or on its standard output (thrown away). A peer whose program is not
-// installed has no row.
-struct Peer {
-  const char* name;
-  std::vector<std::string> argv;
-};
-
-std::vector<Peer> InstalledPeers() {
-  std::vector<Peer> peers;
-#ifdef ZELMAR_MPFR_PI_PATH
-  peers.push_back({"mpfr", {ZELMAR_MPFR_PI_PATH, "131051", "pi-mpfr.txt"}});
-#endif
-  // The distribution's pi command prints its digits, the 3 among them.
-  peers.push_back({"pi_command", {"pi", "131053"}});
-  peers.push_back({"mpmath",
-                   {"/usr/bin/python3", "-c",
-                    "import mpmath\n"
-                    "mpmath.mp.dps = 131053\n"
-                    "open('pi-mpmath.txt', 'w').write(str(mpmath.pi))\n"}});
-  std::vector<Peer> installed;
-  const testing::ScratchFolder drive;
-  for (Peer& peer : peers) {
-    // A short run tells whether the program is there and works.
-    std::vector<std::string> trial = peer.argv;
-    if (std::string(peer.name) == "mpmath") {
-      trial.back() = "import mpmath\n";
-    } else {
-      trial[1] = "100";
-    }
-    if (RunCommand(trial, drive.path(), "").exit_status == 0) installed.push_back(peer);
-  }
-  return installed;
-}
-
-// Each repetition runs zelmar_b on every core and then each installed peer once, in turn, so that
-// every figure comes from the same moments of a shared machine; the medians of seven. Counters:
-// each program's seconds, and each peer's seconds over zelmar_b's (above 1: zelmar_b faster).
-void BM_WholeRunAgainstPeers(benchmark::State& bench) {
-  static const std::vector<Peer> peers = InstalledPeers();
-  const std::string reply = std::to_string(bench.range(0)) + "\n";
-  std::string missing;
-  for (auto _ : bench) {
-    const testing::ScratchFolder drive;
-    const ProcessCost own = RunProgram(ZELMAR_B_PATH, drive.path(), reply);
-    if (own.exit_status != 0) {
-      bench.SkipWithError("the run of zelmar_b failed");
-      return;
-    }
-    bench.SetIterationTime(own.wall_seconds);
-    bench.counters["zelmar_b_seconds"] = own.wall_seconds;
-    for (const Peer& peer : peers) {
-      const ProcessCost cost = RunCommand(peer.argv, drive.path(), "");
-      if (cost.exit_status != 0) {
-        bench.SkipWithError((std::string("the run of ") + peer.name + " failed").c_str());
-        return;
-      }
-      bench.counters[std::string(peer.name) + "_seconds"] = cost.wall_seconds;
-      bench.counters[std::string(peer.name) + "_over_zelmar_b"] =
-          cost.wall_seconds / own.wall_seconds;
-    }
-  }
-  bench.SetLabel(std::to_string(peers.size()) + " peers installed");
-}
-
-BENCHMARK(BM_WholeRunAgainstPeers)
     ->ArgName("DigitCount")
     ->Arg(131051)
     ->Iterations(1)

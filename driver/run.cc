@@ -40,13 +40,13 @@ void PrepareArrays(const ProgramConfig& config, RunState& run, Console& console)
   run.SpinnerState = 0;
 }
 
-void RunPhases(RunState& run, Console& console, ThreadBudget* threads) {
+void RunPhases(RunState& run, Console& console) {
   ProgressRow progress(console, run.SpinnerState);
-  RunPhase1(run.series, progress, threads);
+  RunPhase1(run.series, progress);
   progress.DoneMark(1);
   RunPhase2(run.series, progress);
   progress.DoneMark(2);
-  RunPhase3(run.series, progress, threads);
+  RunPhase3(run.series, progress);
   progress.DoneMark(3);
   RunPhase4(run.series, progress);
   progress.DoneMark(4);
@@ -63,15 +63,14 @@ void TimingReport(const RunState& run, Console& console) {
   sink.EndLine();
 }
 
-void Run(const ProgramConfig& config, Console& console, std::optional<std::string_view> reply,
-         ThreadBudget* threads) {
+void Run(const ProgramConfig& config, Console& console, std::optional<std::string_view> reply) {
   RunState run;
   console.BreakCheck();
   console.screen().Clear();
   console.BreakCheck();
   run.DigitCount = console.AskInteger("How many digits", reply);
   PrepareArrays(config, run, console);
-  RunPhases(run, console, threads);
+  RunPhases(run, console);
   console.BreakCheck();
   WriteResult(config.counting, run.series.ElementCount,
               ResultInputs{run.series.SumArray, run.DigitCount, run.StartTime}, console);
@@ -103,7 +102,7 @@ int RunProgram(const ProgramConfig& config, Platform& platform,
   Console console(platform, ConsoleOptions{config.module_name, config.closing_key_discards});
   int status = 0;
   try {
-    Run(config, console, reply, platform.threads);
+    Run(config, console, reply);
     console.FinishScreen();
   } catch (const FatalError& error) {
     status = ReportEarlyEnd(config, console, &error);

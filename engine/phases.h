@@ -3,7 +3,6 @@
 #include <cstdint>
 
 #include "engine/series_state.h"
-#include "platform/thread_budget.h"
 
 namespace zelmar {
 
@@ -18,21 +17,25 @@ void ArcTan5Pass(SeriesState& state, std::int32_t& Divisor, PhaseHooks& hooks);
 void ArcTan239Pass(SeriesState& state, std::int32_t& Divisor, PhaseHooks& hooks);
 
 /// Phase 1: while LeadIndex < ElementCount, ArcTan5Pass, Divisor + 2, spinner step. Runs the fast
-/// form where its preconditions hold, the plain form otherwise; both leave the same state. On the
-/// threads that `threads` gives where the size pays for them; without a budget on one thread.
-void RunPhase1(SeriesState& state, PhaseHooks& hooks, ThreadBudget* threads = nullptr);
+/// form where its preconditions hold, the plain form otherwise; both leave the same state.
+void RunPhase1(SeriesState& state, PhaseHooks& hooks);
 void RunPhase1Plain(SeriesState& state, PhaseHooks& hooks);
-/// RunPhase1 on at most `threads` threads (it picks its own number from the size), every one of
-/// them taken as given; for the benchmarks.
+/// RunPhase1 on at most `threads` threads (it picks its own number from the size and the cores
+/// this process may use); for the benchmarks.
 void RunPhase1OnThreads(SeriesState& state, PhaseHooks& hooks, int threads);
 /// Phase 2: 4/239 formed in TermArray and taken off SumArray, a spinner step per element.
 void RunPhase2(SeriesState& state, PhaseHooks& hooks);
 /// Phase 3: while LeadIndex < ElementCount, ArcTan239Pass, Divisor + 4, spinner step. Fast form
 /// where it can, as phase 1.
-void RunPhase3(SeriesState& state, PhaseHooks& hooks, ThreadBudget* threads = nullptr);
+void RunPhase3(SeriesState& state, PhaseHooks& hooks);
 void RunPhase3Plain(SeriesState& state, PhaseHooks& hooks);
 void RunPhase3OnThreads(SeriesState& state, PhaseHooks& hooks, int threads);
 /// Phase 4: the normalisation sweep from ElementCount down to 2, a spinner step per element.
 void RunPhase4(SeriesState& state, PhaseHooks& hooks);
+
+/// What each thread that computes phases 1 and 3 beside the calling thread does first, before
+/// any of its work: the programs keep the signals sent to the process off those threads, so
+/// that the handlers run on the thread that draws the screen and waits. nullptr: nothing.
+void SetComputeThreadEntry(void (*thread_entry)());
 
 }  // namespace zelmar

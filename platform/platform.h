@@ -6,7 +6,6 @@
 #include "platform/display.h"
 #include "platform/file_system.h"
 #include "platform/keyboard.h"
-#include "platform/thread_budget.h"
 
 namespace zelmar {
 
@@ -32,8 +31,6 @@ struct Platform {
   bool output_is_console = false;
   /// Receives the report line as well when standard output is not the console; may be null.
   ReportCopy* report_copy = nullptr;
-  /// The threads that phases 1 and 3 may compute on beside the calling thread; null: none.
-  ThreadBudget* threads = nullptr;
 };
 
 }  // namespace zelmar

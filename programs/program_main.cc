@@ -12,8 +12,10 @@
 #include "console/fatal_report.h"
 #include "driver/command_line.h"
 #include "driver/run.h"
+#include "engine/phases.h"
 #include "platform/posix/option_scanner.h"
 #include "platform/posix/posix_platform.h"
+#include "platform/posix/signals.h"
 #include "platform/posix/standard_descriptors.h"
 
 namespace zelmar {
@@ -69,6 +71,7 @@ int RunFromCommandLine(const ProgramConfig& config, int argc, char** argv) {
 
 int ProgramMain(const ProgramConfig& config, int argc, char** argv) {
   OpenClosedStandardDescriptors();
+  SetComputeThreadEntry(&KeepProcessSignalsOffThisThread);
   if (RoomToStart()) {
     try {
       return RunFromCommandLine(config, argc, argv);

@@ -55,16 +55,6 @@ standard_headers=" algorithm any array atomic barrier bit bitset charconv chrono
   ctime cuchar cwchar cwctype "
 standard_headers=$(echo $standard_headers)
 
-# Whether `layer` may include `header` of a layer it may not use otherwise: the engine is handed
-# its thread budget, an interface of the platform's (the platform answers how many threads the
-# system gives), and knows nothing else of the platform.
-may_include_interface() {
-  case $1 in
-    engine | engine/fast) [ "$2" = platform/thread_budget.h ] ;;
-    *) return 1 ;;
-  esac
-}
-
 # Whether `layer` may include the system header `header` that is not of the standard library.
 may_include_system() {
   case $1 in
@@ -95,7 +85,7 @@ while IFS= read -r -d '' file; do
       target=$(layer_of "$header")
       if [ -z "$target" ]; then
         echo "$file:$line: includes \"$header\", which is in no layer of the product"
-      elif [[ $allowed != *" $target "* ]] && ! may_include_interface "$layer" "$header"; then
+      elif [[ $allowed != *" $target "* ]]; then
         echo "$file:$line: includes \"$header\" of $target/, which $layer/ may not use"
       else
         continue

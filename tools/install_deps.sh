@@ -8,8 +8,6 @@
 #   package-check  the package test: the packaging tools and lintian
 #   build     make, make bench: the release preset, with tests and benchmarks and the task
 #             library of the threaded engine
-#   bench     make bench: the build set, and the peers of the whole-run benchmark (the
-#             multiprecision library to build its program against, the pi command, mpmath)
 #   test      make test and its parts: the release and sanitizer builds, the fuzz targets, tmux,
 #             the manual page's formatters, lintian
 #   lint      make lint: clang-tidy and clang-format
@@ -31,7 +29,6 @@ packages_of() {
       ;;
     package-check) packages_of package && echo lintian ;;
     build) echo cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libtbb-dev ;;
-    bench) packages_of build && echo libmpfr-dev pi python3-mpmath ;;
     test)
       packages_of build
       echo tmux clang libclang-rt-14-dev util-linux procps groff-base man-db mandoc lintian \
@@ -45,19 +42,18 @@ packages_of() {
     *) return 1 ;;
   esac
 }
-all_sets=(run package package-check build bench test lint valgrind arm64)
+all_sets=(run package package-check build test lint valgrind arm64)
 
 # Whether what PACKAGE provides is found without asking dpkg.
 provided() {
   local header=
   case $1 in
     cmake | make | tmux | git | mandoc | lintian | valgrind | clang-tidy | clang-format | strace | \
-      less | bash | dash | zsh | pi)
+      less | bash | dash | zsh)
       command -v "$1"
       ;;
     debhelper) command -v dh ;;
     build-essential) command -v make && command -v g++ ;;
-    python3-mpmath) /usr/bin/python3 -c 'import mpmath' ;;
     ninja-build) command -v ninja ;;
     g++) command -v c++ || command -v g++ ;;
     clang) command -v clang++ ;;
@@ -74,7 +70,6 @@ provided() {
     libgmock-dev) header=gmock/gmock.h ;;
     libbenchmark-dev) header=benchmark/benchmark.h ;;
     libtbb-dev) header=oneapi/tbb/task_arena.h ;;
-    libmpfr-dev) header=mpfr.h ;;
     libclang-rt-14-dev)
       command -v clang++ && echo 'int main() {}' |
         clang++ -fsanitize=address,undefined -x c++ - -o /dev/null

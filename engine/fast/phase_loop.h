@@ -1,86 +1,94 @@
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
 
 #include "engine/series_state.h"
 
 namespace zelmar {
 
-/// What the plain form shows of the calls from..to-1 of a run of calls that starts at
-/// `divisor_before`: for each, Divisor set as the plain form has it at the call's spinner step (4
-/// more per call), then the break check and the spinner step of `phase`.
-inline void ShowCalls(SeriesState& state, PhaseHooks& hooks, int phase, int from, int to,
+/// What the plain form shows of `calls` calls that start at `divisor_before`: for each, Divisor
+/// set as the plain form has it at the call's spinner step (4 more per call), then the break
+/// check and the spinner step of `phase`.
+inline void ShowCalls(SeriesState& state, PhaseHooks& hooks, int phase, int calls,
                       std::int32_t divisor_before) {
-  for (int c = from + 1; c <= to; ++c) {
+  for (int c = 1; c <= calls; ++c) {
     state.Divisor = divisor_before + 4 * c;
     hooks.BreakCheck();
     hooks.SpinnerStep(phase);
   }
 }
 
-/// A sweep on one thread is taken in this many pieces, and after each the calls it stands for
-/// are shown, so that the spinner moves as the plain form's would over the same work.
-inline constexpr int kPiecesPerSweep = 5;
+/// Shows the spinner steps of calls whose work is done, as ShowCalls does, but never a whole turn
+/// of the spinner at once: a sweep's calls are a multiple of 4, and shown all at once after each
+/// sweep they would leave the same glyph on the screen at every flush. Each showing takes one
+/// more than a multiple of 4 of the calls done and not yet shown, holding back the rest (at most
+/// 3) for the next showing or Finish, so that the glyph moves on from one showing to the next.
+/// The steps keep their order and number, each with Divisor as the plain form has it there;
+/// between showings Divisor stands where the work has it.
+class CallShower {
+ public:
+  CallShower(SeriesState& state, PhaseHooks& hooks) : state_(state), hooks_(hooks) {}
 
-/// The calls shown once piece `piece` (1..kPiecesPerSweep) of a sweep of `calls` calls is done:
-/// about the piece's share, but never a multiple of 4 more than after the piece before, nor a
-/// multiple of 4 fewer than the whole sweep before the last piece, so that each piece leaves
-/// another glyph of the spinner than the piece before it (a sweep's calls are a multiple of 4: the
-/// next sweep's first piece follows the last one at the same distance).
-inline int CallsAfterPiece(int piece, int calls) {
-  if (piece >= kPiecesPerSweep) return calls;
-  int before = 0;
-  int shown = 0;
-  for (int p = 1; p <= piece; ++p) {
-    shown = std::max(before, static_cast<int>(static_cast<long long>(calls) * p / kPiecesPerSweep));
-    if (shown > before && (shown - before) % 4 == 0 && shown + 1 < calls) ++shown;
-    if (p == kPiecesPerSweep - 1 && shown > before && (calls - shown) % 4 == 0) {
-      // Moved one call on, unless that makes this piece's own share a whole turn.
-      shown += (shown + 1 - before) % 4 != 0 && shown + 1 < calls ? 1 : -1;
-    }
-    before = shown;
+  /// `calls` more calls of `phase` are done, the first of them begun at `divisor_before`.
+  void Done(int phase, int calls, std::int32_t divisor_before) {
+    if (held_ == 0) held_from_ = divisor_before;
+    const int pending = held_ + calls;
+    const int shown = pending - (pending - 1) % 4;
+    ShowCalls(state_, hooks_, phase, shown, held_from_);
+    held_from_ += 4 * shown;
+    held_ = pending - shown;
+    state_.Divisor = divisor_before + 4 * calls;
   }
-  return shown;
+
+  /// Shows the calls held back.
+  void Finish(int phase) {
+    const int held = held_;
+    held_ = 0;
+    ShowCalls(state_, hooks_, phase, held, held_from_);
+  }
+
+ private:
+  SeriesState& state_;
+  PhaseHooks& hooks_;
+  int held_ = 0;                ///< calls done and not yet shown
+  std::int32_t held_from_ = 0;  ///< Divisor as the first of them began
+};
+
+/// Calls swept at once on the calling thread, `calls_per_sweep` at a time, as long as LeadIndex <
+/// ElementCount and both `fits` and `go_on` say so; each sweep's calls shown by a CallShower.
+template <class Fits, class Sweep, class GoOn>
+void SweepWhile(SeriesState& state, PhaseHooks& hooks, int phase, int calls_per_sweep, Fits fits,
+                Sweep sweep, GoOn go_on) {
+  CallShower shower(state, hooks);
+  while (state.LeadIndex < state.ElementCount && fits(state) && go_on()) {
+    const std::int32_t divisor_before = state.Divisor;
+    sweep(state);
+    shower.Done(phase, calls_per_sweep, divisor_before);
+  }
+  shower.Finish(phase);
 }
 
-/// The times first..end-1 of a sweep of `calls` calls taken in kPiecesPerSweep pieces by
-/// `take(from, to)`, and after each piece `show(calls)` with the calls that the work so far
-/// stands for (CallsAfterPiece); the last with all of them.
-template <class Take, class Show>
-void TakeInPieces(int first, int end, int calls, Take take, Show show) {
-  const long long span = end - first;
-  int from = first;
-  for (int piece = 1; piece <= kPiecesPerSweep; ++piece) {
-    const int to = first + static_cast<int>(span * piece / kPiecesPerSweep);
-    take(from, to);
-    show(CallsAfterPiece(piece, calls));
-    from = to;
-  }
-}
-
-/// The loop of a fast phase: while LeadIndex < ElementCount, `sweep(state, show)` runs
-/// `calls_per_sweep` calls at once where `fits` says the state allows it, calling `show(calls)`
-/// as the work of its first calls is done, and `single` one call otherwise. For each call, in
-/// order, Divisor is set to what the plain form has at that call's spinner step (4 more per call),
-/// then come the break check and the spinner step of `phase`.
+/// The loop of a fast phase: while LeadIndex < ElementCount, `sweep` runs `calls_per_sweep` calls
+/// at once where `fits` says the state allows it, `single` one call otherwise. Afterwards, for
+/// each call, in order, Divisor is set to what the plain form has at that call's spinner step (4
+/// more per call), then come the break check and the spinner step of `phase` (by a CallShower).
 template <class Fits, class Sweep, class Single>
-void RunFastPhaseLoop(SeriesState& state, PhaseHooks& hooks, int phase, Fits fits, Sweep sweep,
-                      Single single) {
+void RunFastPhaseLoop(SeriesState& state, PhaseHooks& hooks, int phase, int calls_per_sweep,
+                      Fits fits, Sweep sweep, Single single) {
   hooks.BreakCheck();
+  CallShower shower(state, hooks);
   while (state.LeadIndex < state.ElementCount) {
     const std::int32_t divisor_before = state.Divisor;
+    int calls = 1;
     if (fits(state)) {
-      int shown = 0;
-      sweep(state, [&](int calls) {
-        ShowCalls(state, hooks, phase, shown, calls, divisor_before);
-        shown = calls;
-      });
+      sweep(state);
+      calls = calls_per_sweep;
     } else {
       single(state);
-      ShowCalls(state, hooks, phase, 0, 1, divisor_before);
     }
+    shower.Done(phase, calls, divisor_before);
   }
+  shower.Finish(phase);
 }
 
 }  // namespace zelmar

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/fast/kernels/vector_unit.h"
 #include "engine/fast/phase_loop.h"
-#include "engine/fast/threads/wavefront_schedule.h"
+#include "engine/fast/vector_unit.h"
+#include "engine/fast/wavefront_schedule.h"
 #include "engine/series_state.h"
 
 namespace zelmar {
@@ -24,7 +24,6 @@ class SweptCallGroups : public WavefrontGroups {
   int EndTime(int g) const final { return At(g).EndTime(); }
   int SettledTime(int g) const final { return At(g).SettledTime(); }
   void Run(int g, int from, int to) final { At(g).Take(from, to); }
-  int CallsPerGroup() const final { return kCallsPerGroup; }
 
  protected:
   /// The groups of the calls that start from `state`, at most `group_bound` of them.
@@ -46,12 +45,18 @@ class SweptCallGroups : public WavefrontGroups {
   /// Divisor as the first call of group g begins.
   std::int32_t DivisorBefore(int g) const { return first_divisor_ + 4 * kCallsPerGroup * g; }
 
-  /// What the plain form shows of the group's calls from..to-1 in `phase` (ShowCalls), and with
-  /// its last call LeadIndex where the group leaves it.
-  void ShowGroup(int g, int phase, int from, int to) {
-    if (to == kCallsPerGroup) state_.LeadIndex = static_cast<std::int16_t>(At(g).LeadAfter());
-    ShowCalls(state_, hooks_, phase, from, to, DivisorBefore(g));
+  /// LeadIndex where group to - 1 leaves it, then the calls of groups from..to-1 shown as one
+  /// showing of the CallShower, so that a look that finds several groups finished still moves the
+  /// glyph on.
+  void ShowGroupsAtOnce(int from, int to, int phase) {
+    state_.LeadIndex = static_cast<std::int16_t>(At(to - 1).LeadAfter());
+    shower_.Done(phase, (to - from) * kCallsPerGroup, DivisorBefore(from));
   }
+
+ public:
+  /// Shows the calls of the groups shown so far that are still held back (CallShower), once the
+  /// wavefront has ended.
+  void FinishShowing(int phase) { shower_.Finish(phase); }
 
  private:
   SeriesState& state_;
@@ -60,6 +65,7 @@ class SweptCallGroups : public WavefrontGroups {
   const std::int32_t first_divisor_;
   const int first_lead_;
   std::vector<Calls> groups_;
+  CallShower shower_{state_, hooks_};
 };
 
 }  // namespace zelmar

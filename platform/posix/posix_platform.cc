@@ -12,7 +12,6 @@
 #include "platform/posix/output_wait.h"
 #include "platform/posix/posix_clock.h"
 #include "platform/posix/posix_files.h"
-#include "platform/posix/posix_thread_budget.h"
 #include "platform/posix/printer_file.h"
 #include "platform/posix/signals.h"
 #include "platform/posix/stream_keyboard.h"
@@ -113,7 +112,6 @@ struct PosixPlatform::Parts {
   PosixFileSystem files{file_wait};
   PrinterFile printer{file_wait};
   StandardErrorCopy report_copy;
-  PosixThreadBudget threads;
   std::unique_ptr<Platform> platform;
   bool finished = false;
 };
@@ -136,9 +134,9 @@ PosixPlatform::Parts::Parts(bool reply_given) {
   keyboard = MakeKeyboard(input_is_terminal);
   display = MakeRenderer(ChooseOutputMode(output_is_terminal, std::getenv("TERM")), utf8,
                          input_is_terminal);
-  platform = std::make_unique<Platform>(Platform{*display, *keyboard, clock, files, printer,
-                                                 input_is_terminal, output_is_terminal,
-                                                 &report_copy, &threads});
+  platform =
+      std::make_unique<Platform>(Platform{*display, *keyboard, clock, files, printer,
+                                          input_is_terminal, output_is_terminal, &report_copy});
 }
 
 std::unique_ptr<ScreenRenderer> PosixPlatform::Parts::MakeRenderer(OutputMode mode, bool utf8,

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/fast/kernels/element_steps.h"
-#include "engine/fast/kernels/exact_division.h"
+#include "engine/fast/element_steps.h"
+#include "engine/fast/exact_division.h"
 
 namespace zelmar::testing {
 namespace {
@@ -33,8 +33,6 @@ void ExpectExactQuotients(std::int32_t d, const std::vector<std::int64_t>& divid
     const auto y32 = static_cast<std::int32_t>(y);
     ASSERT_EQ(divisor.Quotient(y32), y32 / d) << "integer form, " << y << " / " << d;
     ASSERT_EQ(QuotientByReciprocal(y, reciprocal), y / d) << "double form, " << y << " / " << d;
-    ASSERT_EQ(QuotientByExactProduct(y, reciprocal), y / d)
-        << "fused double form, " << y << " / " << d;
   }
 }
 
@@ -44,8 +42,6 @@ void ExpectExactWideQuotients(std::int64_t d, const std::vector<std::int64_t>& d
   for (const std::int64_t y : dividends) {
     ASSERT_EQ(divisor.Quotient(y), y / d) << "wide integer form, " << y << " / " << d;
     ASSERT_EQ(QuotientByReciprocal(y, reciprocal), y / d) << "double form, " << y << " / " << d;
-    ASSERT_EQ(QuotientByExactProduct(y, reciprocal), y / d)
-        << "fused double form, " << y << " / " << d;
   }
 }
 

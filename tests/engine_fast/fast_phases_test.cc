@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
-#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -11,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "engine/fast/kernels/wavefront.h"
-#include "engine/fast/swept_arctan239.h"
-#include "engine/fast/swept_arctan5.h"
+#include "engine/fast/phase1_arctan5.h"
+#include "engine/fast/phase3_arctan239.h"
+#include "engine/fast/wavefront.h"
 #include "engine/phases.h"
 #include "run_guards/fatal_error.h"
 #include "tests/engine/series_fixture.h"
@@ -54,35 +52,24 @@ FastRunner ThreadedRunner(int threads) {
           threads};
 }
 
-// A budget of four cores that gives every thread asked for, and counts the threads that entered.
-class FourCores final : public ThreadBudget {
- public:
-  int UsableCores() override { return 4; }
-  int ThreadsGiven(int wanted, std::size_t /*stack_bytes*/) override { return wanted; }
-  void EnterComputeThread() override { entered.fetch_add(1); }
-  std::atomic<int> entered{0};
-};
-
-void DispatchedPhase1(SeriesState& s, PhaseHooks& h) { RunPhase1(s, h); }
-void DispatchedPhase3(SeriesState& s, PhaseHooks& h) { RunPhase3(s, h); }
-
-// The fast forms in every vector unit this processor can run, on one thread and on several, and
-// the dispatcher that the driver calls, without a thread budget and with one.
+// The fast forms this processor can run, on one thread and on several, and the dispatcher that
+// the driver calls.
 std::vector<FastRunner> FastRunners() {
-  static FourCores budget;
   std::vector<FastRunner> runners = {
-      {"dispatched", DispatchedPhase1, DispatchedPhase3},
-      {"dispatched on four cores", [](SeriesState& s, PhaseHooks& h) { RunPhase1(s, h, &budget); },
-       [](SeriesState& s, PhaseHooks& h) { RunPhase3(s, h, &budget); }, 4},
+      {"dispatched", RunPhase1, RunPhase3},
       {"portable",
        [](SeriesState& s, PhaseHooks& h) { RunPhase1Fast(s, h, VectorUnit::kPortable); },
        [](SeriesState& s, PhaseHooks& h) { RunPhase3Fast(s, h, VectorUnit::kPortable); }},
   };
-  for (const VectorUnit unit : UsableVectorUnits()) {
-    if (unit == VectorUnit::kPortable) continue;
-    runners.push_back({VectorUnitName(unit),
-                       [unit](SeriesState& s, PhaseHooks& h) { RunPhase1Fast(s, h, unit); },
-                       [unit](SeriesState& s, PhaseHooks& h) { RunPhase3Fast(s, h, unit); }});
+  if (DetectVectorUnit() == VectorUnit::kAvx2Fma) {
+    runners.push_back(
+        {"avx2", [](SeriesState& s, PhaseHooks& h) { RunPhase1Fast(s, h, VectorUnit::kAvx2Fma); },
+         [](SeriesState& s, PhaseHooks& h) { RunPhase3Fast(s, h, VectorUnit::kAvx2Fma); }});
+  }
+  if (DetectVectorUnit() == VectorUnit::kNeon) {
+    runners.push_back(
+        {"neon", [](SeriesState& s, PhaseHooks& h) { RunPhase1Fast(s, h, VectorUnit::kNeon); },
+         [](SeriesState& s, PhaseHooks& h) { RunPhase3Fast(s, h, VectorUnit::kNeon); }});
   }
   if (kEngineThreads) {
     for (const int threads : {2, 3, 7, 64}) runners.push_back(ThreadedRunner(threads));
@@ -416,7 +403,7 @@ TEST(FastPhases, StatesOutsideTheirRangesAreLeftToThePlainForm) {
     SeriesState state = CopyOf(phase1_start);
     c.spoil(state);
     EXPECT_FALSE(Phase1FastFormApplies(state)) << c.name;
-    ExpectSameOutcome(state, DispatchedPhase1, RunPhase1Plain, "phase 1: " + c.name);
+    ExpectSameOutcome(state, RunPhase1, RunPhase1Plain, "phase 1: " + c.name);
   }
 
   SeriesState phase3_start = CopyOf(phase1_start);
@@ -436,7 +423,7 @@ TEST(FastPhases, StatesOutsideTheirRangesAreLeftToThePlainForm) {
     SeriesState state = CopyOf(phase3_start);
     c.spoil(state);
     EXPECT_FALSE(Phase3FastFormApplies(state)) << c.name;
-    ExpectSameOutcome(state, DispatchedPhase3, RunPhase3Plain, "phase 3: " + c.name);
+    ExpectSameOutcome(state, RunPhase3, RunPhase3Plain, "phase 3: " + c.name);
   }
 }
 

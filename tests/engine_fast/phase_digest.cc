@@ -4,8 +4,8 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "engine/fast/swept_arctan239.h"
-#include "engine/fast/swept_arctan5.h"
+#include "engine/fast/phase1_arctan5.h"
+#include "engine/fast/phase3_arctan239.h"
 #include "engine/phases.h"
 #include "tests/support/sha256.h"
 

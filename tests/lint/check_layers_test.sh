@@ -13,9 +13,6 @@ engine/up.cc               | #include "driver/run.h"                  | bad
 engine/console_use.cc      | #include "console/console.h"             | bad
 engine/platform_use.h      | #include "platform/clock.h"              | bad
 engine/guarded.cc          | #include "run_guards/checked.h"          | ok
-engine/budget.h            | #include "platform/thread_budget.h"     | ok
-engine/fast/budget.cc      | #include "platform/thread_budget.h"     | ok
-driver/budget.cc           | #include "platform/thread_budget.h"     | ok
 engine/fast/kernel.cc      | #include <immintrin.h>                   | ok
 engine/fast/tasks.cc       | #include <oneapi/tbb/task_group.h>       | ok
 engine/fast/posix.cc       | #include <pthread.h>                     | bad

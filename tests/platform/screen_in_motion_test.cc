@@ -224,8 +224,8 @@ INSTANTIATE_TEST_SUITE_P(PlainForm, ScreenInMotion,
                                                       RunPhase3Plain}),
                          FormId);
 
-// The fast form on the calling thread alone: the steps of a sweep come in pieces as its work is
-// done, and never a whole turn of the spinner at once.
+// The fast form on the calling thread alone: the calls of each sweep are shown after its work,
+// never a whole turn of the spinner at once.
 INSTANTIATE_TEST_SUITE_P(FastForm, ScreenInMotion,
                          ::testing::Values(EngineForm{
                              "fast, one thread", "OneThread", 2000,
@@ -234,7 +234,7 @@ INSTANTIATE_TEST_SUITE_P(FastForm, ScreenInMotion,
                          FormId);
 
 // On several threads (at a size where it takes them) the calling thread shows at each look the
-// calls that the work done since the look before stands for, never a whole turn at once.
+// groups finished since the look before, as one showing.
 INSTANTIATE_TEST_SUITE_P(FastFormOnThreads, ScreenInMotion,
                          ::testing::Values(EngineForm{
                              "fast, four threads", "FourThreads", 40000,

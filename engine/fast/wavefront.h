@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "engine/fast/kernels/element_steps.h"
+#include "engine/fast/element_steps.h"
 
 namespace zelmar {
 
@@ -47,12 +47,6 @@ void SweepArcTan239Portable(const ArcTan239Sweep& sweep);
 /// sweeps of vector_unit.h once the processor has been found to have both.
 void SweepArcTan5Avx2(const ArcTan5Sweep& sweep);
 void SweepArcTan239Avx2(const ArcTan239Sweep& sweep);
-
-/// Forms for processors with AVX-512: eight chains to a vector register, the same divisions by
-/// reciprocal. Built on x86-64 only, and called only by the sweeps of vector_unit.h once the
-/// processor has been found to have the 512-bit foundation instructions.
-void SweepArcTan5Avx512(const ArcTan5Sweep& sweep);
-void SweepArcTan239Avx512(const ArcTan239Sweep& sweep);
 
 /// Forms for 64-bit ARM processors, whose baseline has two-lane double-precision vectors with
 /// fused multiply-adds: two chains to a register, the same divisions by reciprocal. Built on

@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "engine/fast/kernels/wavefront.h"
+#include "engine/fast/wavefront.h"
 
 namespace zelmar {
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/fast/kernels/wavefront.h"
+#include "engine/fast/wavefront.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>

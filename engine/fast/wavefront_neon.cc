@@ -1,4 +1,4 @@
-#include "engine/fast/kernels/wavefront.h"
+#include "engine/fast/wavefront.h"
 
 #if defined(__aarch64__)
 #include <arm_neon.h>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/fast/kernels/vector_unit.h"
-#include "engine/fast/threads/wavefront_schedule.h"
+#include "engine/fast/vector_unit.h"
+#include "engine/fast/wavefront_schedule.h"
 #include "engine/series_state.h"
 
 namespace zelmar {

@@ -1,12 +1,12 @@
-#include "engine/fast/swept_arctan239.h"
+#include "engine/fast/phase3_arctan239.h"
 
 #include <algorithm>
 #include <cstdint>
 
-#include "engine/fast/kernels/range_checks.h"
 #include "engine/fast/phase_loop.h"
+#include "engine/fast/range_checks.h"
 #include "engine/fast/swept_call_groups.h"
-#include "engine/fast/threads/wavefront_schedule.h"
+#include "engine/fast/wavefront_schedule.h"
 
 namespace zelmar {
 namespace {
@@ -117,20 +117,13 @@ class SweptCalls {
   int started_ = 1;  // chains whose LeadIndex is settled
 };
 
-template <class Show>
-void SweepCallsAtOnce(SeriesState& state, VectorUnit unit, Show show) {
-  const std::int32_t divisor = state.Divisor;
+void SweepCallsAtOnce(SeriesState& state, VectorUnit unit) {
   SweptCalls calls;
   calls.Begin(state.TermArray.data(), state.SumArray.data(), state.ElementCount, state.LeadIndex,
-              divisor, unit);
-  TakeInPieces(
-      calls.FirstTime(), calls.EndTime(), kChains,
-      [&calls](int from, int to) { calls.Take(from, to); },
-      [&](int shown) {
-        if (shown == kChains) state.LeadIndex = static_cast<std::int16_t>(calls.LeadAfter());
-        show(shown);
-      });
-  state.Divisor = divisor + 4 * kChains;
+              state.Divisor, unit);
+  calls.Take(calls.FirstTime(), calls.EndTime());
+  state.LeadIndex = static_cast<std::int16_t>(calls.LeadAfter());
+  state.Divisor += 4 * kChains;
 }
 
 // The threaded wavefront's view of the calls of phase 3: group g is calls 16g + 1 to 16g + 16 of
@@ -151,7 +144,8 @@ class Phase3Groups final : public SweptCallGroups<SweptCalls, kChains, kChains> 
     return true;
   }
 
-  void Show(int g, int from, int to) override { ShowGroup(g, kPhase, from, to); }
+  void Show(int g) override { ShowGroups(g, g + 1); }
+  void ShowGroups(int from, int to) override { ShowGroupsAtOnce(from, to, kPhase); }
 
  private:
   // LeadIndex moves on by at least two elements per call.
@@ -181,16 +175,19 @@ bool Phase3FastFormApplies(const SeriesState& state) {
 
 void RunPhase3Fast(SeriesState& state, PhaseHooks& hooks, VectorUnit unit,
                    const WavefrontPlan& plan) {
+  const auto sweep = [unit](SeriesState& swept) { SweepCallsAtOnce(swept, unit); };
   if constexpr (kEngineThreads) {
     if (plan.threads > 1) {
       hooks.BreakCheck();
+      WavefrontThreads threads(plan);
+      SweepWhile(state, hooks, Phase3Groups::kPhase, kChains, SweepFits, sweep,
+                 [&threads] { return !threads.Ready(); });
       Phase3Groups groups(state, hooks, unit);
-      RunWavefront(groups, hooks, plan);
+      threads.RunWavefront(groups, hooks);
+      groups.FinishShowing(Phase3Groups::kPhase);
     }
   }
-  RunFastPhaseLoop(
-      state, hooks, Phase3Groups::kPhase, SweepFits,
-      [unit](SeriesState& swept, auto show) { SweepCallsAtOnce(swept, unit, show); }, OneCall);
+  RunFastPhaseLoop(state, hooks, Phase3Groups::kPhase, kChains, SweepFits, sweep, OneCall);
 }
 
 void RunPhase3Fast(SeriesState& state, PhaseHooks& hooks, VectorUnit unit) {

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "engine/fast/kernels/exact_division.h"
+#include "engine/fast/exact_division.h"
 #include "engine/series_constants.h"
 
 namespace zelmar {

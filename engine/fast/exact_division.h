@@ -105,25 +105,4 @@ inline std::int64_t QuotientByReciprocal(std::int64_t y, double reciprocal) {
   return static_cast<std::int64_t>(static_cast<double>(y) * reciprocal);
 }
 
-/// The fused double form, for vector units that round a fused multiply-add in a chosen direction:
-/// floor(y * ReciprocalAbove(d)) of the exact product, with no rounding of the product at all.
-/// One fused multiply-add rounded down gives it as RD(y * r + 2^52) - 2^52: y * r lies in
-/// [0, 2^51) (r <= (1 + 2^-52) / 2 for d >= 2), so y * r + 2^52 lies where the doubles are the
-/// whole numbers, rounding down is the floor there, and taking 2^52 off again is exact. That floor
-/// is floor(y / d): y * r >= y / d, and y * r exceeds y / d by at most y * 2^-52 / d < 1 / (2d)
-/// for y < 2^51, short of the next whole number, which lies at least 1 / d above y / d whenever
-/// the division leaves a remainder. Exact for every 0 <= y <= kLargestWideDividend and every
-/// divisor 2 <= d <= kLargestWideDivisor, and the remainder y - q * d then exact in one fused
-/// multiply-add as above. This function computes the same floor in integers, for the tests and
-/// the tests' model of those lanes: r = m * 2^(e - 53) with a 53-bit whole number m.
-inline std::int64_t QuotientByExactProduct(std::int64_t y, double reciprocal) {
-  int exponent = 0;
-  const double fraction = std::frexp(reciprocal, &exponent);  // in [1/2, 1)
-  const auto m = static_cast<std::uint64_t>(std::ldexp(fraction, 53));
-  const int shift = 53 - exponent;  // above 53: the reciprocal is at most about 1/2
-  __extension__ using Wide = unsigned __int128;
-  const Wide product = static_cast<Wide>(static_cast<std::uint64_t>(y)) * m;
-  return shift >= 128 ? 0 : static_cast<std::int64_t>(product >> shift);
-}
-
 }  // namespace zelmar

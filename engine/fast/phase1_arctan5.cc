@@ -1,12 +1,12 @@
-#include "engine/fast/swept_arctan5.h"
+#include "engine/fast/phase1_arctan5.h"
 
 #include <algorithm>
 #include <cstdint>
 
-#include "engine/fast/kernels/range_checks.h"
 #include "engine/fast/phase_loop.h"
+#include "engine/fast/range_checks.h"
 #include "engine/fast/swept_call_groups.h"
-#include "engine/fast/threads/wavefront_schedule.h"
+#include "engine/fast/wavefront_schedule.h"
 
 namespace zelmar {
 namespace {
@@ -243,32 +243,24 @@ class SweptCalls {
   ArcTan5Chain chains_[kChains];
 };
 
-template <class Show>
-void SweepCallsAtOnce(SeriesState& state, VectorUnit unit, Show show) {
+void SweepCallsAtOnce(SeriesState& state, VectorUnit unit) {
   std::int16_t* const term = state.TermArray.data();
   const int n = state.ElementCount;
-  const std::int32_t divisor = state.Divisor;
   const int short_of_scratch = HalfPassesShortOfScratch(state);
   SweptCalls calls;
-  calls.Begin(term, state.SumArray.data(), n, state.LeadIndex, short_of_scratch, divisor, unit);
-  TakeInPieces(
-      calls.FirstTime(), calls.EndTime(), kCallsPerSweep,
-      [&calls](int from, int to) { calls.Take(from, to); },
-      [&](int shown) {
-        if (shown == kCallsPerSweep) {
-          state.LeadIndex = static_cast<std::int16_t>(calls.LeadAfter());
-          // Once a half-pass has begun with TailIndex at ElementCount it stays there; before,
-          // the term is exact and TailIndex its last non-zero element.
-          if (short_of_scratch < kHalfPassesPerSweep) {
-            state.TailIndex = static_cast<std::int16_t>(n);
-          } else {
-            state.TailIndex = static_cast<std::int16_t>(
-                LastNonZeroElement(term, std::min(n, state.TailIndex + kHalfPassesPerSweep)));
-          }
-        }
-        show(shown);
-      });
-  state.Divisor = divisor + 4 * kCallsPerSweep;
+  calls.Begin(term, state.SumArray.data(), n, state.LeadIndex, short_of_scratch, state.Divisor,
+              unit);
+  calls.Take(calls.FirstTime(), calls.EndTime());
+  state.LeadIndex = static_cast<std::int16_t>(calls.LeadAfter());
+  // Once a half-pass has begun with TailIndex at ElementCount it stays there; before, the term
+  // is exact and TailIndex its last non-zero element.
+  if (short_of_scratch < kHalfPassesPerSweep) {
+    state.TailIndex = static_cast<std::int16_t>(n);
+  } else {
+    state.TailIndex = static_cast<std::int16_t>(
+        LastNonZeroElement(term, std::min(n, state.TailIndex + kHalfPassesPerSweep)));
+  }
+  state.Divisor += 4 * kCallsPerSweep;
 }
 
 // The threaded wavefront's view of the calls of phase 1: group g is calls 32g + 1 to 32g + 32 of
@@ -292,9 +284,10 @@ class Phase1Groups final : public SweptCallGroups<SweptCalls, kChains, kCallsPer
     return true;
   }
 
-  void Show(int g, int from, int to) override {
-    if (to == kCallsPerSweep) state().TailIndex = static_cast<std::int16_t>(TailBefore(g + 1));
-    ShowGroup(g, kPhase, from, to);
+  void Show(int g) override { ShowGroups(g, g + 1); }
+  void ShowGroups(int from, int to) override {
+    state().TailIndex = static_cast<std::int16_t>(TailBefore(to));
+    ShowGroupsAtOnce(from, to, kPhase);
   }
 
  private:
@@ -339,18 +332,21 @@ bool Phase1FastFormApplies(const SeriesState& state) {
 
 void RunPhase1Fast(SeriesState& state, PhaseHooks& hooks, VectorUnit unit,
                    const WavefrontPlan& plan) {
-  // The threaded part of the phase, as far as the calls left are many enough; the rest on one
-  // thread.
+  const auto sweep = [unit](SeriesState& swept) { SweepCallsAtOnce(swept, unit); };
+  // The threaded part of the phase, as far as the calls left are many enough, the calling thread
+  // sweeping on its own until the threads have come; the rest on one thread.
   if constexpr (kEngineThreads) {
     if (plan.threads > 1 && state.LeadIndex < state.ElementCount && TailCourse::Knows(state)) {
       hooks.BreakCheck();
+      WavefrontThreads threads(plan);
+      SweepWhile(state, hooks, Phase1Groups::kPhase, kCallsPerSweep, SweepFits, sweep,
+                 [&threads] { return !threads.Ready(); });
       Phase1Groups groups(state, hooks, unit);
-      RunWavefront(groups, hooks, plan);
+      threads.RunWavefront(groups, hooks);
+      groups.FinishShowing(Phase1Groups::kPhase);
     }
   }
-  RunFastPhaseLoop(
-      state, hooks, Phase1Groups::kPhase, SweepFits,
-      [unit](SeriesState& swept, auto show) { SweepCallsAtOnce(swept, unit, show); }, OneCall);
+  RunFastPhaseLoop(state, hooks, Phase1Groups::kPhase, kCallsPerSweep, SweepFits, sweep, OneCall);
 }
 
 void RunPhase1Fast(SeriesState& state, PhaseHooks& hooks, VectorUnit unit) {
